@@ -158,6 +158,8 @@ void setMessageHook(MessageHook hook) {
     state().hook = std::move(hook);
 }
 
+std::string translateMessage(std::string_view text) { return translated(text); }
+
 void setStatusRefreshHook(std::function<void()> refresh) {
     std::lock_guard lock(state().mutex);
     state().refresh = std::move(refresh);

@@ -36,6 +36,8 @@ std::string workpartText();
 // an empty function restores the identity).
 using MessageHook = std::function<std::string(std::string_view)>;
 void setMessageHook(MessageHook hook);
+// A text of the user interface in its language: text passed through that hook.
+std::string translateMessage(std::string_view text);
 // Called after every change of the status text, so that the 3D view can redraw its status line.
 void setStatusRefreshHook(std::function<void()> refresh);
 // The clock used for the pause after level-1 reports; nullptr restores the system clock.

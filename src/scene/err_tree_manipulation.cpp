@@ -33,4 +33,14 @@ void ErrTreeManipulation::report() const {
         sceneReport(text_, 3, true);
 }
 
+bool runTreeEdit(const std::function<void()>& edit) {
+    try {
+        edit();
+        return true;
+    } catch (const ErrTreeManipulation& e) {
+        e.report();
+        return false;
+    }
+}
+
 }  // namespace kinemo

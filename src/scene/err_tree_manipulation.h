@@ -3,6 +3,7 @@
 // it and calls report().
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 
 namespace kinemo {
@@ -33,5 +34,9 @@ private:
     const Node* node_;
     std::string text_;
 };
+
+// Runs the tree edit of an undoable operation: a refused edit is reported and gives false, so that
+// the operation counts as not applied. Other exceptions pass through.
+bool runTreeEdit(const std::function<void()>& edit);
 
 }  // namespace kinemo
