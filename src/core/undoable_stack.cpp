@@ -10,7 +10,8 @@ namespace kinemo {
 void UndoableStack::push(std::unique_ptr<UndoableOperation> operation) {
     assert(operation);
     if (!operation) return;
-    operations_.resize(std::size_t(current_ + 1));
+    const std::int32_t applied = current_ + 1;
+    operations_.resize(std::size_t(applied));
     // The saved document was reached through the undone edits just deleted; nothing leads back.
     if (saved_ > current_) saved_ = kSavedUnreachable;
     operations_.push_back(std::move(operation));
@@ -26,24 +27,28 @@ bool UndoableStack::apply(std::unique_ptr<UndoableOperation> operation) {
 }
 
 void UndoableStack::undo() {
-    if (!canUndo()) return;
-    if (!operations_[std::size_t(current_)]->undoOperation()) return;
+    UndoableOperation* op = at(current_);
+    if (!op || !op->canUndo() || !op->undoOperation()) return;
     --current_;
     changed();
 }
 
 void UndoableStack::redo() {
-    if (!canRedo()) return;
+    UndoableOperation* op = at(current_ + 1);
     // current moves only once the operation is applied again: a failed redo keeps it undone.
-    if (!operations_[std::size_t(current_ + 1)]->doOperation()) return;
+    if (!op || !op->canDo() || !op->doOperation()) return;
     ++current_;
     changed();
 }
 
-bool UndoableStack::canUndo() const { return current_ >= 0 && operations_[std::size_t(current_)]->canUndo(); }
+bool UndoableStack::canUndo() const {
+    const UndoableOperation* op = at(current_);
+    return op && op->canUndo();
+}
 
 bool UndoableStack::canRedo() const {
-    return std::size_t(current_ + 1) < operations_.size() && operations_[std::size_t(current_ + 1)]->canDo();
+    const UndoableOperation* op = at(current_ + 1);
+    return op && op->canDo();
 }
 
 std::string UndoableStack::undoLabel() const {
@@ -81,7 +86,7 @@ std::unique_ptr<UndoableOperation> UndoableStack::dropTop() {
     return top;
 }
 
-const UndoableOperation* UndoableStack::operation(std::int32_t index) const {
+UndoableOperation* UndoableStack::at(std::int32_t index) const {
     if (index < 0 || std::size_t(index) >= operations_.size()) return nullptr;
     return operations_[std::size_t(index)].get();
 }

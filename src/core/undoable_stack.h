@@ -52,7 +52,8 @@ public:
     // Whether the document differs from the one last saved or loaded.
     bool modified() const { return current_ != saved_; }
     std::size_t size() const { return operations_.size(); }
-    const UndoableOperation* operation(std::int32_t index) const;
+    // The operation at index; nullptr outside the stack.
+    const UndoableOperation* operation(std::int32_t index) const { return at(index); }
     const UndoableOperation* top() const { return operations_.empty() ? nullptr : operations_.back().get(); }
 
     // Called after every change of the stack, so that the menus, buttons and window title can
@@ -61,6 +62,7 @@ public:
 
 private:
     void changed();
+    UndoableOperation* at(std::int32_t index) const;
 
     std::vector<std::unique_ptr<UndoableOperation>> operations_;
     std::int32_t current_ = -1;

@@ -148,90 +148,95 @@ TEST(UndoableStack, DropTopHandsTheTopOverAndCallsTheListener) {
     EXPECT_EQ(changes, 2);
 }
 
-// Random runs of pushes (some failing), groups, barriers, undo, redo and saves, compared with a
-// model of the document: the stack must say "modified" exactly when the document differs from
-// the one saved, never undo past a barrier and label the operations around current.
+// Random runs of pushes (some failing), groups, barriers, undo, redo (some failing) and saves,
+// compared with a model of the document: the stack must say "modified" exactly when the document
+// differs from the one saved, never undo past a barrier and label the operations around current.
 TEST(UndoableStack, FollowsTheDocumentThroughRandomEditing) {
+    struct Pushed {
+        std::string name;
+        std::vector<int> edits;  // none for a barrier
+    };
     std::mt19937 random(20261213);
     for (int run = 0; run < 200; ++run) {
         EditedDocument doc;
         UndoableStack stack;
         std::vector<int> savedEdits;
-        std::vector<std::string> names;  // of the stack's operations, as the test pushed them
-        int current = -1;
+        std::vector<Pushed> pushed;  // the stack's operations as the model sees them
+        std::size_t applied = 0;     // current + 1
         int nextId = 1;
+        const auto record = [&](Pushed operation) {
+            pushed.resize(applied);
+            pushed.push_back(std::move(operation));
+            ++applied;
+        };
         for (int step = 0; step < 60; ++step) {
-            const int choice = int(random() % 10);
-            const int id = nextId++;
+            const unsigned choice = random() % 10;
             if (choice == 0) {
                 stack.markSaved();
                 savedEdits = doc.edits;
             } else if (choice <= 2) {
-                std::vector<int> before = doc.edits;
-                std::size_t redoable = names.size() - std::size_t(current + 1);
+                const int id = nextId++;
+                const std::vector<int> before = doc.edits;
+                const std::size_t size = stack.size();
                 const bool refuse = random() % 4 == 0;
                 if (refuse) doc.refusing.insert(id);
                 ASSERT_EQ(stack.apply(edit(doc, id)), !refuse);
                 if (refuse) {
                     EXPECT_EQ(doc.edits, before);
-                    EXPECT_EQ(stack.size(), names.size());
-                    EXPECT_EQ(names.size() - std::size_t(current + 1), redoable);
+                    EXPECT_EQ(stack.size(), size) << "the redo tail is kept";
                 } else {
-                    names.resize(std::size_t(current + 1));
-                    names.push_back("Edit " + std::to_string(id));
-                    ++current;
+                    record({"Edit " + std::to_string(id), {id}});
                 }
             } else if (choice == 3) {
                 // A barrier: the edit happened and cannot be taken back.
+                const int id = nextId++;
                 doc.edits.push_back(id);
                 stack.push(std::make_unique<UndoableDefaultOperation>("Barrier " + std::to_string(id)));
-                names.resize(std::size_t(current + 1));
-                names.push_back("Barrier " + std::to_string(id));
-                ++current;
+                record({"Barrier " + std::to_string(id), {}});
             } else if (choice == 4) {
-                // Two edits pushed one by one and moved into a group, as multiple cuts are.
+                // Edits pushed one by one and moved into a group, as the cut of a range is.
                 auto group = std::make_unique<UndoableOperationGroup>();
-                std::string name;
-                for (int k = 0; k < 2; ++k) {
-                    const int memberId = nextId++;
-                    auto member = edit(doc, memberId);
-                    UndoableOperation& pushed = *member;
+                Pushed model;
+                for (int k = 0; k < 3; ++k) {
+                    const int id = nextId++;
+                    auto member = edit(doc, id);
+                    UndoableOperation& top = *member;
                     ASSERT_TRUE(stack.apply(std::move(member)));
-                    ASSERT_TRUE(group->add(pushed, stack));
-                    name += (k ? "," : "") + pushed.getName();
+                    ASSERT_TRUE(group->add(top, stack));
+                    model.name += (k ? "," : "") + top.getName();
+                    model.edits.push_back(id);
                 }
                 stack.push(std::move(group));
-                names.resize(std::size_t(current + 1));
-                names.push_back(name);
-                ++current;
+                record(std::move(model));
             } else if (choice <= 7) {
-                const bool barrier = current >= 0 && names[std::size_t(current)].starts_with("Barrier");
-                std::vector<int> before = doc.edits;
+                const std::vector<int> before = doc.edits;
                 stack.undo();
-                if (barrier) {
+                if (applied > 0 && pushed[applied - 1].edits.empty()) {
                     EXPECT_EQ(doc.edits, before) << "undo passed a barrier";
-                } else if (current >= 0) {
-                    --current;
+                } else if (applied > 0) {
+                    --applied;
                 }
             } else {
-                if (std::size_t(current + 1) < names.size()) {
-                    ++current;
-                    if (random() % 5 == 0) {
-                        // Refuse the next redo: it must leave current where it was.
-                        for (int live : doc.alive)
-                            if (!doc.holds(live)) doc.refusing.insert(live);
-                        --current;
-                    }
+                const std::vector<int> before = doc.edits;
+                bool refused = false;
+                if (applied < pushed.size()) {
+                    const std::vector<int>& edits = pushed[applied].edits;
+                    refused = random() % 4 == 0;
+                    if (refused) doc.refusing.insert(edits[random() % edits.size()]);
                 }
                 stack.redo();
                 doc.refusing.clear();
+                if (refused)
+                    EXPECT_EQ(doc.edits, before) << "a failed redo changed the document";
+                else if (applied < pushed.size())
+                    ++applied;
             }
-            ASSERT_EQ(stack.current(), current) << "run " << run << " step " << step;
-            EXPECT_EQ(stack.modified(), doc.edits != savedEdits) << "run " << run << " step " << step;
-            EXPECT_EQ(stack.undoLabel(), current >= 0 ? "Undo " + names[std::size_t(current)] : "Can't Undo");
-            EXPECT_EQ(stack.redoLabel(), std::size_t(current + 1) < names.size()
-                                             ? "Redo " + names[std::size_t(current + 1)]
-                                             : "Can't Redo");
+            const std::string where = "run " + std::to_string(run) + " step " + std::to_string(step);
+            ASSERT_EQ(stack.current(), std::int32_t(applied) - 1) << where;
+            EXPECT_EQ(stack.modified(), doc.edits != savedEdits) << where;
+            EXPECT_EQ(stack.undoLabel(), applied > 0 ? "Undo " + pushed[applied - 1].name : "Can't Undo") << where;
+            EXPECT_EQ(stack.redoLabel(), applied < pushed.size() ? "Redo " + pushed[applied].name : "Can't Redo")
+                << where;
         }
         stack.clear();
         EXPECT_TRUE(doc.alive.empty()) << "every operation is deleted with the stack";
