@@ -22,24 +22,17 @@ struct Command {
     int (*run)(const Args& args);
 };
 
-int notYet(const Args&) {
-    std::fprintf(stderr, "kinemo-tool: this command is not available in this build\n");
-    return 2;
-}
-
 const Command kCommands[] = {
     {"info", "info FILE", "print what a scene file holds, as JSON", kinemo::tool::infoCommand},
     {"convert", "convert IN OUT", "read IN and write OUT by OUT's type", kinemo::tool::convertCommand},
+// Only what this build can do is listed: a build without off-screen drawing has no render.
 #ifdef KINEMO_TOOL_RENDER
     {"render", "render FILE OUT [--size WxH] [--viewpoint N] [playback options of state]",
      "draw a scene into a PNG or BMP file", kinemo::tool::renderCommand},
-#else
-    {"render", "render FILE OUT [--size WxH] [--viewpoint N]", "draw a scene into a PNG or BMP file", notYet},
 #endif
     {"state", "state FILE [--chapter N] [--stop K | --time T | --end] [--language NAME]",
      "print what the player shows at a place of a guide, as JSON", kinemo::tool::stateCommand},
     {"send", "send CODE ARG", "send a steering command to a running kinemo", kinemo::tool::sendCommand},
-    {"exports", "exports FILE", "write the guide's exports", notYet},
 };
 
 void printHelp(std::FILE* out) {

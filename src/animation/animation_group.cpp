@@ -30,7 +30,14 @@ bool visitBelow(AnimationGroup& chapter, const std::function<bool(AnimationAtom&
 
 }  // namespace
 
-AnimationGroup::AnimationGroup(TextAnimationAtom* parent, bool assignId) : TextAnimationAtom(parent, assignId) {}
+ReportLevel& AnimationGroup::reportLevel() {
+    static ReportLevel level{"AnimationGroupReportLevel"};
+    return level;
+}
+
+AnimationGroup::AnimationGroup(TextAnimationAtom* parent, bool assignId) : TextAnimationAtom(parent, assignId) {
+    reportLevel().readOnce();
+}
 
 AnimationGroup::~AnimationGroup() {
     // Last to first, as every owner of a list does.

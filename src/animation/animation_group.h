@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animation/text_animation_atom.h"
+#include "core/report_level.h"
 
 namespace kinemo {
 
@@ -22,6 +23,9 @@ public:
 
     AnimationGroup(TextAnimationAtom* parent, bool assignId);
     ~AnimationGroup() override;
+
+    // "AnimationGroupReportLevel", read when the first chapter is made.
+    static ReportLevel& reportLevel();
 
     AnimationGroup* asAnimationGroup() override { return this; }
     const AnimationGroup* asAnimationGroup() const override { return this; }

@@ -8,7 +8,14 @@
 
 namespace kinemo {
 
-AnimationGroupRef::AnimationGroupRef(TextAnimationAtom* parent, bool assignId) : AnimationAtom(parent, assignId) {}
+ReportLevel& AnimationGroupRef::reportLevel() {
+    static ReportLevel level{"AnimationGroupRefReportLevel"};
+    return level;
+}
+
+AnimationGroupRef::AnimationGroupRef(TextAnimationAtom* parent, bool assignId) : AnimationAtom(parent, assignId) {
+    reportLevel().readOnce();
+}
 
 AnimationGroupRef::~AnimationGroupRef() { setGroup(nullptr); }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "animation/animation_atom.h"
+#include "core/report_level.h"
 
 namespace kinemo {
 
@@ -13,6 +14,9 @@ class AnimationGroupRef : public AnimationAtom {
 public:
     AnimationGroupRef(TextAnimationAtom* parent, bool assignId);
     ~AnimationGroupRef() override;
+
+    // "AnimationGroupRefReportLevel", read when the first reference is made.
+    static ReportLevel& reportLevel();
 
     AnimationGroup* referencedChapter() const override { return group_; }
     // Moves the reference out of the old chapter's referencedBy into the new one's.

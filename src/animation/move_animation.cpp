@@ -366,6 +366,11 @@ void ScaleAnimationObject::readBlock(const BlockText& b) {
     readVector(b, "scale", factor.data(), 3);
 }
 
+ReportLevel& MoveAnimationObject::reportLevel() {
+    static ReportLevel level{"MoveAnimationObjectReportLevel"};
+    return level;
+}
+
 std::string MoveAnimationObject::getName() const { return component_ ? component_->getName() : "No Object!"; }
 
 double MoveAnimationObject::getRunTime() const {

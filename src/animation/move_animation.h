@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animation/animation_atom.h"
+#include "core/report_level.h"
 
 namespace kinemo {
 
@@ -153,7 +154,12 @@ protected:
 class MoveAnimationObject : public AnimationAtom {
 public:
     explicit MoveAnimationObject(TextAnimationAtom* parent = nullptr, bool assignId = false)
-        : AnimationAtom(parent, assignId) {}
+        : AnimationAtom(parent, assignId) {
+        reportLevel().readOnce();
+    }
+
+    // "MoveAnimationObjectReportLevel", read when the first container is made.
+    static ReportLevel& reportLevel();
 
     std::int32_t kindMask() const override { return KindMoveContainer; }
     std::string getName() const override;

@@ -32,7 +32,14 @@ V_EventAnimation::V_EventAnimation(AnimationAtom* target, double time, Clock& cl
       clock_(clock),
       frameRate_(std::move(frameRate)),
       time_(time),
-      startTime_(std::chrono::duration<double>(clock.now().time_since_epoch()).count()) {}
+      startTime_(std::chrono::duration<double>(clock.now().time_since_epoch()).count()) {
+    reportLevel().readOnce();
+}
+
+ReportLevel& V_EventAnimation::reportLevel() {
+    static ReportLevel level{"V_EventAnimationReportLevel"};
+    return level;
+}
 
 double V_EventAnimation::time() const {
     std::lock_guard<std::mutex> lock(stepMutex_);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/clock.h"
+#include "core/report_level.h"
 #include "render/view_event.h"
 
 namespace kinemo {
@@ -41,6 +42,8 @@ public:
     // the fixed frame rate of a recording in progress, or 0.
     V_EventAnimation(AnimationAtom* target, double time, Clock& clock = systemClock(),
                      std::function<float()> frameRate = {});
+    // "V_EventAnimationReportLevel", read when the first event is made.
+    static ReportLevel& reportLevel();
     void execute() override;
     bool isFinished() const override { return isDone(); }
     bool isBlocking() const override { return true; }

@@ -327,7 +327,7 @@ bool AnimationGroup::runTo(double T, bool forward, bool playThroughStops, bool c
     static bool walking = false;
     // A step must never move the timeline from inside the walk; such a call is refused.
     if (walking) {
-        logLine("AnimationGroup.runTo: nested call refused");
+        if (reportLevel().reaches(1)) logLine("AnimationGroup.runTo: nested call refused");
         return true;
     }
     if (!std::isfinite(T)) T = T > 0 ? kFarFuture : 0;

@@ -59,14 +59,21 @@ void rememberPreference(std::string_view key, float value) {
         logLine("CMainFrame: cannot write the preferences file " + preferencesFile().path());
 }
 
-MainFrameLogic::MainFrameLogic(AppServices& services, Platform* platform) : services_(services), platform_(platform) {}
+ReportLevel& mainFrameReportLevel() {
+    static ReportLevel level{"MainFrameReportLevel"};
+    return level;
+}
+
+MainFrameLogic::MainFrameLogic(AppServices& services, Platform* platform) : services_(services), platform_(platform) {
+    mainFrameReportLevel().readOnce();
+}
 
 Platform& MainFrameLogic::platform() { return platform_ ? *platform_ : kinemo::platform(); }
 
 void MainFrameLogic::takeCommandLine(std::string_view argumentText, std::string_view executablePath) {
     documentPath = documentFromCommandLine(argumentText);
     programDirectory = programDirectoryFrom(executablePath);
-    logLine(formatC("Initial path: %s", programDirectory.c_str()));
+    if (mainFrameReportLevel().reaches(1)) logLine(formatC("Initial path: %s", programDirectory.c_str()));
 }
 
 bool MainFrameLogic::confirmDiscard() {

@@ -10,6 +10,7 @@
 
 #include "core/dynamic_menu.h"
 #include "core/platform.h"
+#include "core/report_level.h"
 
 namespace kinemo {
 
@@ -113,6 +114,9 @@ std::optional<float> valueFromText(std::string_view text);
 void rememberPreference(std::string_view key, float value);
 
 enum class ShutdownState { Running, StoppingRenderer, Closed };
+
+// "MainFrameReportLevel": the detail of the main window's log lines (start-up, playback, close).
+ReportLevel& mainFrameReportLevel();
 
 class MainFrameLogic {
 public:

@@ -28,6 +28,7 @@ struct MessageState {
     MessageHook hook;
     std::function<void()> refresh;
     Clock* clock = nullptr;
+    bool pauses = false;
 };
 
 MessageState& state() {
@@ -57,6 +58,11 @@ void refreshStatusLine() {
     }
     platform().setStatusField(StatusField::Message, text);
     if (refresh) refresh();
+}
+
+bool pausesOn() {
+    std::lock_guard lock(state().mutex);
+    return state().pauses;
 }
 
 Clock::Duration pauseFor(int level) { return level == 1 ? Clock::Duration(100ms) : Clock::Duration::zero(); }
@@ -102,7 +108,7 @@ void reportMessage(std::string_view text, int level, bool isError) {
     }
     logLine(std::string(caption) + ": " + message);
     refreshStatusLine();
-    if (level < 2 && changed) pauseAfterReport(level);
+    if (level < 2 && changed && pausesOn()) pauseAfterReport(level);
 }
 
 void showStatus(std::string_view text, bool toLog) {
@@ -170,6 +176,11 @@ void setMessageClock(Clock* clock) {
     state().clock = clock;
 }
 
+void setReportPauses(bool on) {
+    std::lock_guard lock(state().mutex);
+    state().pauses = on;
+}
+
 void resetMessageService() {
     MessageState& s = state();
     std::lock_guard lock(s.mutex);
@@ -181,6 +192,7 @@ void resetMessageService() {
     s.hook = nullptr;
     s.refresh = nullptr;
     s.clock = nullptr;
+    s.pauses = false;
 }
 
 }  // namespace kinemo

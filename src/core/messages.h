@@ -42,7 +42,11 @@ std::string translateMessage(std::string_view text);
 void setStatusRefreshHook(std::function<void()> refresh);
 // The clock used for the pause after level-1 reports; nullptr restores the system clock.
 void setMessageClock(Clock* clock);
-// Forgets the status texts, the pause times, the hooks and the clock (for tests).
+// Whether level-1 reports pause so that a person can read the status line. Off until the desktop
+// program turns it on: the command-line tool and the tests have nobody to wait for.
+void setReportPauses(bool on);
+// Forgets the status texts, the pause times, the hooks and the clock, and turns the pauses off
+// (for tests).
 void resetMessageService();
 
 }  // namespace kinemo

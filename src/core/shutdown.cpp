@@ -13,7 +13,7 @@ void MainFrameLogic::closeMainWindow() {
     askingToClose_ = false;
     if (!goOn) return;
     if (!services_.hasRenderer()) {
-        logLine("CMainFrame::OnClose, gRenderer == NULL");
+        if (mainFrameReportLevel().reaches(1)) logLine("CMainFrame::OnClose, gRenderer == NULL");
         finalClose();
         return;
     }
@@ -31,17 +31,18 @@ void MainFrameLogic::onShutdownTick() {
     if (shutdownState_ != ShutdownState::StoppingRenderer) return;
     const int earlier = shutdownTicks_++;
     if (!services_.hasRenderer()) {
-        logLine("CMainFrame::OnTimer, gRenderer == NULL");
+        if (mainFrameReportLevel().reaches(1)) logLine("CMainFrame::OnTimer, gRenderer == NULL");
         finalClose();
         return;
     }
     const bool running = services_.rendererRunning();
+    const bool traced = mainFrameReportLevel().reaches(1);
     if (running && earlier < kShutdownTickLimit - 1) {
-        logLine(formatC("CMainFrame::OnTimer, iCall == %i", shutdownTicks_));
+        if (traced) logLine(formatC("CMainFrame::OnTimer, iCall == %i", shutdownTicks_));
         return;
     }
-    if (!running) logLine("CMainFrame::OnTimer, gRenderer not running");
-    logLine(formatC("CMainFrame::OnTimer, iCall == %i", shutdownTicks_));
+    if (!running && traced) logLine("CMainFrame::OnTimer, gRenderer not running");
+    if (traced) logLine(formatC("CMainFrame::OnTimer, iCall == %i", shutdownTicks_));
     finalClose();
 }
 
@@ -50,7 +51,7 @@ void MainFrameLogic::finalClose() {
     shutdownState_ = ShutdownState::Closed;
     platform().stopTimer(kShutdownTimerId);
     if (services_.hasRenderer()) {
-        logLine("MainFrame::doClose");
+        if (mainFrameReportLevel().reaches(1)) logLine("MainFrame::doClose");
         services_.stopRenderer();
         showStatus("Terminating Render Thread");
         showStatus("");

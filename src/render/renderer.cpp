@@ -599,7 +599,8 @@ void Renderer::threadMain() {
         running_ = true;
         wake_.notify_all();
     }
-    logLine(formatC("debug time1: %f", secondsSince(created_)));
+    const bool traced = settings_.reportLevel > 0;
+    if (traced) logLine(formatC("debug time1: %f", secondsSince(created_)));
     std::uint64_t frames = 1;
     auto rateStart = std::chrono::steady_clock::now();
 
@@ -688,7 +689,7 @@ void Renderer::threadMain() {
         });
     }
 
-    logLine(formatC("debug time10: %f", secondsSince(created_)));
+    if (traced) logLine(formatC("debug time10: %f", secondsSince(created_)));
     {
         std::lock_guard<std::mutex> lock(mutex_);
         running_ = false;
@@ -705,8 +706,10 @@ void Renderer::threadMain() {
     device_.reset();
     setGlThread(false);
     const double runTime = secondsSince(loopStart);
-    logLine(formatC("Renderer, Frame Rate: %6.2f", runTime > 0.0 ? double(frames) / runTime : 0.0));
-    logLine(formatC("debug time11: %f", secondsSince(created_)));
+    if (traced) {
+        logLine(formatC("Renderer, Frame Rate: %6.2f", runTime > 0.0 ? double(frames) / runTime : 0.0));
+        logLine(formatC("debug time11: %f", secondsSince(created_)));
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& job : jobs_) job->state = Job::State::cancelled;
     jobs_.clear();

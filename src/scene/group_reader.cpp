@@ -315,7 +315,7 @@ struct GroupNode::BodyReader {
         if (k == kw::Billboard || k == kw::Collision || k == kw::Anchor || k == kw::Group)
             return readChildGroup(after, false);
         if (k == kw::url) {
-            sceneLog(" ignoring url in group node\n");
+            if (sceneSettings().groupNodeReportLevel > 0) sceneLog(" ignoring url in group node\n");
             return after;
         }
         if (k == kw::actors) return after;
@@ -330,7 +330,7 @@ struct GroupNode::BodyReader {
             return after;
         }
         if (isIgnoredNode(k)) {
-            sceneLog(formatC("Ignoring VRML keyword %s\n", k));
+            if (sceneSettings().groupNodeReportLevel > 0) sceneLog(formatC("Ignoring VRML keyword %s\n", k));
             return skipBlock(after, end);
         }
         if (k == kw::commentKmxDefinition) {

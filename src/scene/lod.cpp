@@ -125,7 +125,8 @@ void LOD::render(Renderer& renderer) {
 
 Node* LOD::addChild(std::unique_ptr<Node>&& c) {
     checkAttach(c.get());
-    sceneLog(formatC("LOD::addChild %ld to %ld\n", long(c->id()), long(id())));
+    if (sceneSettings().groupNodeReportLevel > 0)
+        sceneLog(formatC("LOD::addChild %ld to %ld\n", long(c->id()), long(id())));
     const long keep = keepSingleChildPerLod();
     Node* result = nullptr;
     if (addedChildren == 0 || keep < 0) {
@@ -144,7 +145,8 @@ Node* LOD::addChild(std::unique_ptr<Node>&& c) {
 }
 
 std::unique_ptr<Node> LOD::removeChild(Node* c) {
-    sceneLog(formatC("LOD::removeChild %ld from %ld\n", long(c ? c->id() : -1), long(id())));
+    if (sceneSettings().groupNodeReportLevel > 0)
+        sceneLog(formatC("LOD::removeChild %ld from %ld\n", long(c ? c->id() : -1), long(id())));
     std::unique_ptr<Node> taken = GroupNode::removeChild(c);
     if (childCount() == 0) addedChildren = 0;
     return taken;

@@ -12,7 +12,13 @@ std::unique_ptr<Scene> holder;
 
 }  // namespace
 
+ReportLevel& Scene::reportLevel() {
+    static ReportLevel level{"SceneReportLevel"};
+    return level;
+}
+
 Scene::Scene() {
+    reportLevel().readOnce();
     // Only one scene lives at a time: the node table and the DEF registry are the process's.
     destroyCurrentScene();
     nodeTable().clear();

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/basic_object.h"
+#include "core/report_level.h"
 #include "scene/group_node.h"
 
 namespace kinemo {
@@ -27,6 +28,9 @@ public:
     // scene is kept when the file cannot be read, is of the wrong type or does not decompress;
     // it is destroyed once the new text is at hand. A failed parse leaves no scene current.
     static Scene* readFromFile(std::string_view path);
+
+    // "SceneReportLevel": the detail of the reader's log lines; 1 names the file and its version.
+    static ReportLevel& reportLevel();
 
     // Parses scene text into this scene (the outermost read: node table, DEF registry and the
     // reading state start afresh). Returns the position after the text, or none on failure.

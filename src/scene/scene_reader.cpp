@@ -167,7 +167,7 @@ float readVersionNumber(const char* text, const char* end) {
         std::size_t skip = 0;
         if (c == '1') {
             version = 1.0f;
-            sceneLog("Scene::readVersionNumber found version 1.0\n");
+            if (Scene::reportLevel().reaches(1)) sceneLog("Scene::readVersionNumber found version 1.0\n");
         } else if (c == 'B') {
             skip = 17;
         } else if (c == 'M') {
@@ -176,7 +176,7 @@ float readVersionNumber(const char* text, const char* end) {
             skip = 22;
         } else if (c == 'S') {
             skip = 18;
-        } else {
+        } else if (Scene::reportLevel().reaches(1)) {
             sceneLog(formatC("Scene::readVersionNumber found unknown version char %c\n", c));
         }
         if (skip) {
@@ -184,7 +184,7 @@ float readVersionNumber(const char* text, const char* end) {
             // A line too short for its edition word, or without a number, has no version.
             if (skip < length && parseDoublePrefix(std::string_view(text + skip, length - skip), v) > 0)
                 version = static_cast<float>(v);
-            else
+            else if (Scene::reportLevel().reaches(1))
                 sceneLog("Scene::readVersionNumber found no version number\n");
         }
     }
@@ -425,7 +425,7 @@ const char* SceneReader::readHeaderKeyword(const KeywordHit& hit, const char* it
     if (k == kw::NavigationInfo) return readNavigation(after);
     if (k == kw::Background) return readBackground(after);
     if (k == kw::Fog) {
-        sceneLog(formatC("Ignoring Scene VRML keyword %s\n", k));
+        if (Scene::reportLevel().reaches(1)) sceneLog(formatC("Ignoring Scene VRML keyword %s\n", k));
         return skipNodeBody(after, end_);
     }
     if (k == kw::headlight) return after;
@@ -591,7 +591,8 @@ const char* Scene::readOwnedText(std::string&& text) {
     // exists, bounds are current.
     if (getDefinitionBool("EllimianteInlineViewpoints", true)) {
         const long n = eliminateInlineViewpoints(*root_);
-        if (n > 0) sceneLog(formatC("Scene::readFromString removed %ld viewpoints of inline files\n", n));
+        if (n > 0 && reportLevel().reaches(1))
+            sceneLog(formatC("Scene::readFromString removed %ld viewpoints of inline files\n", n));
     }
     SceneFileHooks& hooks = sceneFileHooks();
     if (!currentViewpoint && hooks.firstViewpointRead) {
@@ -671,7 +672,10 @@ void postLoad(Scene& scene) {
 
 Scene* Scene::readFromFile(std::string_view path) {
     const std::string file(path);
-    sceneLog(formatC("Scene::readFromFile loading %s\n", file.c_str()));
+    // The first read may come before the first scene is made.
+    reportLevel().readOnce();
+    const bool traced = reportLevel().reaches(1);
+    if (traced) sceneLog(formatC("Scene::readFromFile loading %s\n", file.c_str()));
     const FileType type = fileTypeOf(path);
     if (type == FileTypeExe) {
         sceneReport("Unxpected file type", 3, true);
@@ -712,7 +716,7 @@ Scene* Scene::readFromFile(std::string_view path) {
         sceneReport("Error during file parsing", 1, true);
         sceneLog(formatC("Exception in Scene::readFromString: %s\n", e.what()));
     }
-    sceneLog(formatC("Scene::readFromFile loaded %s\n", file.c_str()));
+    if (traced) sceneLog(formatC("Scene::readFromFile loaded %s\n", file.c_str()));
     if (!result) {
         destroyCurrentScene();
         resetReadingState();

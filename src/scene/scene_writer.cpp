@@ -28,6 +28,7 @@
 #include "scene/scene_file_hooks.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_report.h"
+#include "scene/scene_settings.h"
 #include "text/text_form.h"
 #include "text/translator.h"
 
@@ -174,7 +175,7 @@ bool writeGroupChildren(Scene& scene, GroupNode& group, std::FILE* file) {
     if (&group == &scene.tempDatumLayer() || &group == &scene.cornerPointDatumLayer()) return true;
     bool ok = true;
     SceneFileHooks& hooks = sceneFileHooks();
-    const long reportLevel = 0;
+    const long reportLevel = sceneSettings().groupNodeReportLevel;
     for (std::size_t i = 0; i < group.childCount() && ok; ++i) {
         Node* child = group.child(i);
         // The status line is redrawn for every 256th part only: a million parts would otherwise

@@ -332,7 +332,8 @@ LanguageMenu Translator::buildLanguageMenu() {
             if (!language.table.enabled) continue;
             menu.languages.push_back({commandId++, language.name, language.name == current});
         }
-        menu.moveToTopCommandId = kFirstMenuCommandId + static_cast<int>(r.languages.size());
+        // The separator takes the id after the languages; recorded action logs carry these ids.
+        menu.moveToTopCommandId = kFirstMenuCommandId + static_cast<int>(menu.languages.size()) + 1;
     }
     menu.moveToTopText = translate("Move Language To Top");
     return menu;

@@ -428,7 +428,7 @@ void CMainFrame::showPlayerModel() {
     }
     const std::optional<PlayerButton> pressed = model->pressedButton();
     playerPanel_->showPressed(pressed ? static_cast<int>(*pressed) : -1);
-    if (playing_ && !pressed) {
+    if (playing_ && !pressed && mainFrameReportLevel().reaches(1)) {
         // Where playback came to rest, for whoever steers the program from outside.
         const AnimationState& state = animationState();
         logLine(formatC("CMainFrame: playback stopped at %.3f s of %.3f s in chapter %d of %d", state.currentTime,

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "animation/animation_group_ref.h"
+#include "animation/move_animation.h"
 #include "animation_test_support.h"
+#include "core/definitions.h"
 #include "scene/testing/tree_builder.h"
 
 namespace kinemo::testing {
@@ -16,6 +21,26 @@ TEST_F(AnimationGroupTest, RootIsMadeOnceWithAFreshIdAndNoParent) {
     EXPECT_EQ(&root, &rootChapter());
     EXPECT_EQ(root.id(), 3);
     EXPECT_EQ(root.parent(), nullptr);
+}
+
+TEST_F(AnimationGroupTest, ChaptersReferencesAndMoveContainersReadTheirOwnReportLevelWhenMade) {
+    struct Owner {
+        ReportLevel& level;
+        std::function<void()> make;
+    };
+    const Owner owners[] = {
+        {AnimationGroup::reportLevel(), [] { AnimationGroup chapter(nullptr, false); }},
+        {AnimationGroupRef::reportLevel(), [] { AnimationGroupRef reference(nullptr, false); }},
+        {MoveAnimationObject::reportLevel(), [] { MoveAnimationObject moves; }},
+    };
+    for (const Owner& owner : owners) {
+        definitionsFile().setLong(owner.level.key(), 7);
+        owner.level.forget();
+        owner.make();
+        EXPECT_EQ(owner.level.level(), 7) << owner.level.key();
+        definitionsFile().setLong(owner.level.key(), owner.level.defaultLevel());
+        owner.level.forget();
+    }
 }
 
 TEST_F(AnimationGroupTest, SectionRefusesStepsAndChapterRefusesChaptersLeavingThemWithTheCaller) {

@@ -10,6 +10,7 @@
 
 #include "animation/animation_atom.h"
 #include "animation/player_panel_model.h"
+#include "core/definitions.h"
 #include "render/renderer.h"
 
 namespace kinemo {
@@ -74,6 +75,16 @@ protected:
     FakeChapters chapters;
     Playback playback{renderer.get(), chapters, clock};
 };
+
+TEST_F(PlaybackTest, TheFirstClockEventReadsItsReportLevel) {
+    ReportLevel& level = V_EventAnimation::reportLevel();
+    definitionsFile().setLong(level.key(), 5);
+    level.forget();
+    { V_EventAnimation clockEvent(&chapters.chapter, 0.0, clock); }
+    EXPECT_EQ(level.level(), 5);
+    definitionsFile().setLong(level.key(), level.defaultLevel());
+    level.forget();
+}
 
 TEST_F(PlaybackTest, AtSpeedTwoOneSecondOfWallTimeAdvancesTheChapterByTwo) {
     playbackState().speed = 2.0f;

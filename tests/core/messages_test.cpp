@@ -24,6 +24,7 @@ protected:
         resetMessageService();
         setPlatform(&platform_);
         setMessageClock(&clock_);
+        setReportPauses(true);
         // CTest runs the cases side by side: each process keeps a log of its own.
         openLogFile("messages_test_log_" + std::to_string(::getpid()) + ".txt");
         ASSERT_NE(logFilePath(), "");
@@ -73,6 +74,18 @@ TEST_F(MessageService, OnlyUpdatesTheStatusLineAndLogsAtLevelOne) {
 TEST_F(MessageService, PausesAHundredMillisecondsAfterTheFirstLevelOneReport) {
     reportMessage("first", 1, true);
     EXPECT_EQ(clock_.sleeps(), std::vector<Clock::Duration>{Clock::Duration(100ms)});
+}
+
+TEST_F(MessageService, NeverPausesUntilThePausesAreTurnedOn) {
+    resetMessageService();
+    setMessageClock(&clock_);
+    reportMessage("first", 1, true);
+    clock_.advance(10s);
+    reportMessage("second", 1, true);
+    EXPECT_TRUE(clock_.sleeps().empty());
+    setReportPauses(true);
+    reportMessage("third", 1, true);
+    EXPECT_EQ(clock_.sleeps().size(), 1u);
 }
 
 TEST_F(MessageService, SkipsThePauseWithin300MillisecondsOfTheLastOne) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_logic_support.h"
+#include "core/definitions.h"
 #include "core/headless_platform.h"
 #include "core/main_frame_logic.h"
 #include "core/messages.h"
@@ -122,6 +123,22 @@ TEST_F(ShutdownTest, ClosesWhenTheRendererVanishesWhileWaiting) {
     headless.fireTimer(kShutdownTimerId);
     EXPECT_EQ(logic.shutdownState(), ShutdownState::Closed);
     EXPECT_NE(logText().find("CMainFrame::OnTimer, gRenderer == NULL\n"), std::string::npos);
+}
+
+TEST_F(ShutdownTest, TheCloseIsLoggedOnlyFromMainFrameReportLevelOne) {
+    definitionsFile().setLong("MainFrameReportLevel", 0);
+    mainFrameReportLevel().forget();
+    MainFrameLogic quiet{services, &headless};
+    services.renderer = services.running = true;
+    services.runningTicks = 2;
+    logPath = logFilePath();
+    quiet.closeMainWindow();
+    while (headless.fireTimer(kShutdownTimerId)) {
+    }
+    definitionsFile().setLong("MainFrameReportLevel", defaultReportLevel("MainFrameReportLevel"));
+    mainFrameReportLevel().forget();
+    EXPECT_EQ(quiet.shutdownState(), ShutdownState::Closed);
+    EXPECT_EQ(logText(), "");
 }
 
 TEST_F(ShutdownTest, LateLogLinesGoToStandardErrorAfterTheClose) {

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
+#include "core/messages.h"
 #include "test_scene.h"
 
 namespace kinemo {
@@ -287,6 +292,30 @@ TEST(RendererLifetime, StopBeforeAnySceneEndsTheWaitingThread) {
     ASSERT_TRUE(renderer->start());
     EXPECT_TRUE(renderer->stop());
     EXPECT_FALSE(renderer->isRunning());
+}
+
+TEST(RendererLog, TheLoopsStartAndEndAreLoggedOnlyFromRendererReportLevelOne) {
+    for (int level : {0, 1}) {
+        openLogFile("renderer_test_log_" + std::to_string(::getpid()) + ".txt");
+        const std::string path = logFilePath();
+        test::TestScene scene;
+        scene.addCube({1, 1, 1, 1});
+        RendererSettings settings;
+        settings.reportLevel = level;
+        auto renderer = Renderer::create(settings);
+        renderer->setViewSize(32, 32);
+        renderer->setScene(&scene);
+        ASSERT_TRUE(renderer->start());
+        const bool running = renderer->waitUntilRunning(20s);
+        EXPECT_TRUE(renderer->stop());
+        closeLogFile();
+        std::ifstream in(path);
+        const std::string log{std::istreambuf_iterator<char>(in), {}};
+        std::remove(path.c_str());
+        if (!running) GTEST_SKIP() << "no OpenGL here";
+        EXPECT_EQ(log.find("debug time1:") != std::string::npos, level > 0) << level;
+        EXPECT_EQ(log.find("Renderer, Frame Rate:") != std::string::npos, level > 0) << level;
+    }
 }
 
 TEST(RendererLifetime, AResizeBeforeTheSceneRunsAtOnce) {

@@ -391,6 +391,20 @@ TEST(GroupReaderVrml1, AnUnexpectedKeywordInATranslationIsLogged) {
     EXPECT_TRUE(rec.logged("Unexpected keyword in TransformNode.readVrml1TranslationFromString rotation"));
 }
 
+TEST(GroupReaderVrml2, SkippedNodesAreLoggedOnlyFromGroupNodeReportLevelOne) {
+    const long saved = sceneSettings().groupNodeReportLevel;
+    const char* text = "Group { children [ Fog { } ] }";
+    for (long level : {0L, 1L}) {
+        sceneSettings().groupNodeReportLevel = level;
+        TestScene scene;
+        asVrml2();
+        ReportRecorder rec;
+        readInto(*scene.root, text);
+        EXPECT_EQ(rec.logged("Ignoring VRML keyword Fog"), level > 0) << level;
+    }
+    sceneSettings().groupNodeReportLevel = saved;
+}
+
 TEST(LateLoading, LateContentGetsTheIdsItHadWhenWritten) {
     TestScene scene;
     HookScope hooks;

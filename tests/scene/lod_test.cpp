@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "extra_nodes_test_support.h"
+#include "scene/scene_settings.h"
 
 namespace kinemo::testing {
 namespace {
@@ -118,6 +119,21 @@ TEST_F(LodTest, KeepingASingleChildReplacesTheFirstAndLeavesLaterOnesWithoutPare
     ASSERT_EQ(lod->childCount(), 1u);
     EXPECT_EQ(lod->child(0)->getName(), "Second");
     EXPECT_EQ(lod->addedChildren, 3);
+}
+
+TEST_F(LodTest, ChildrenAddedAndRemovedAreLoggedOnlyFromGroupNodeReportLevelOne) {
+    const long saved = sceneSettings().groupNodeReportLevel;
+    sceneSettings().groupNodeReportLevel = 0;
+    LOD* quiet = lodWithLeaves(root(), 1);
+    quiet->removeChild(quiet->child(0));
+    EXPECT_FALSE(recorder_.logged("LOD::addChild"));
+    EXPECT_FALSE(recorder_.logged("LOD::removeChild"));
+    sceneSettings().groupNodeReportLevel = 1;
+    LOD* traced = lodWithLeaves(root(), 1);
+    traced->removeChild(traced->child(0));
+    sceneSettings().groupNodeReportLevel = saved;
+    EXPECT_TRUE(recorder_.logged("LOD::addChild"));
+    EXPECT_TRUE(recorder_.logged("LOD::removeChild"));
 }
 
 TEST_F(LodTest, RemovingTheLastChildResetsTheCount) {

@@ -57,6 +57,25 @@ TEST_F(SceneReaderTest, ReadsAPlainVrml2FileWithoutVersion) {
     EXPECT_EQ(countGroups(scene->root()), 3);
 }
 
+TEST_F(SceneReaderTest, NamesTheFileInTheLogOnlyFromSceneReportLevelOne) {
+    const std::string path = dataPath("vrml2_parts.wrl");
+    for (long level : {0L, 1L}) {
+        definitionsFile().setLong("SceneReportLevel", level);
+        Scene::reportLevel().forget();
+        std::vector<std::string> logs;
+        SceneReportListener previous = setSceneReportListener([&](std::string_view text, int, bool, bool isLog) {
+            if (isLog && text.find("Scene") != std::string_view::npos) logs.emplace_back(text);
+        });
+        EXPECT_NE(Scene::readFromFile(path), nullptr);
+        setSceneReportListener(previous);
+        const std::vector<std::string> named{"Scene::readFromFile loading " + path,
+                                             "Scene::readFromFile loaded " + path};
+        EXPECT_EQ(logs, level > 0 ? named : std::vector<std::string>{}) << level;
+    }
+    definitionsFile().setLong("SceneReportLevel", defaultReportLevel("SceneReportLevel"));
+    Scene::reportLevel().forget();
+}
+
 TEST_F(SceneReaderTest, ReadsVrml1AndInventorSources) {
     ASSERT_NE(Scene::readFromFile(dataPath("vrml1_part.wrl")), nullptr);
     EXPECT_EQ(readingState().source, SourceType::Vrml1);

@@ -234,5 +234,16 @@ TEST_F(LanguageMenu, MoveToTopPutsTheCurrentLanguageFirst) {
     EXPECT_EQ(Translator::languageName(0), "English");
 }
 
+TEST_F(LanguageMenu, MoveToTopTakesTheIdAfterTheSeparatorAndTheSeparatorDoesNothing) {
+    Translator::setCurrentLanguage("English");
+    const kinemo::LanguageMenu menu = Translator::buildLanguageMenu();
+    const int n = static_cast<int>(menu.languages.size());
+    EXPECT_EQ(menu.moveToTopCommandId, 35000 + n + 1);
+    EXPECT_FALSE(Translator::runLanguageMenuCommand(35000 + n));
+    EXPECT_EQ(Translator::languageName(0), "Deutsch");
+    EXPECT_TRUE(Translator::runLanguageMenuCommand(35000 + n + 1));
+    EXPECT_EQ(Translator::languageName(0), "English");
+}
+
 }  // namespace
 }  // namespace kinemo
