@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/definitions.h"
@@ -140,6 +141,32 @@ TEST_F(SceneWriterTest, BinaryRoundTripsAreStableToo) {
     scene = Scene::readFromFile(dir.file("b.ros"));
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(sceneText(*scene, true), once);
+}
+
+TEST_F(SceneWriterTest, TenSuccessiveDocumentSavesOfEveryFixtureAreIdenticalFromTheSecondOn) {
+    TempFolder dir;
+    int fixtures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dataPath(""))) {
+        const std::string name = entry.path().filename().string();
+        if (name == "refuses_version.wrl") continue;
+        SCOPED_TRACE(name);
+        ++fixtures;
+        Scene* scene = Scene::readFromFile(entry.path().string());
+        ASSERT_NE(scene, nullptr);
+        std::string second;
+        for (int save = 1; save <= 10; ++save) {
+            const std::string path = dir.file("save" + std::to_string(save) + ".bvr");
+            ASSERT_TRUE(writeToFile(*scene, path));
+            const std::string bytes = fileText(path);
+            if (save == 2) second = bytes;
+            if (save > 2) {
+                EXPECT_EQ(bytes, second) << "save " << save;
+            }
+            scene = Scene::readFromFile(path);
+            ASSERT_NE(scene, nullptr);
+        }
+    }
+    EXPECT_GE(fixtures, 6);
 }
 
 TEST_F(SceneWriterTest, GeometrySurvivesTextAndBinaryRoundTrips) {
