@@ -253,7 +253,6 @@ const char* readDefinitionsBlock(Scene& scene, const char* text, const char* end
             const char* e = lineEnd(hit.after, blockLine);
             std::string element(hit.after, std::size_t(e - hit.after));
             scene.highestStepIndex = readIntAttribute(element.c_str(), "value", -1);
-            if (hooks.restoreStepIdCounter) hooks.restoreStepIdCounter(scene.highestStepIndex);
             afterIndex = e < blockLine && *e == '\n' ? e + 1 : e;
             break;
         }
@@ -665,6 +664,8 @@ void postLoad(Scene& scene) {
             for (Node* v : unused) v->detachFromParent();
     }
     s.ownFormat = false;
+    // After the animation section, which follows the definitions block: the steps' ids are known.
+    if (sceneFileHooks().restoreStepIdCounter) sceneFileHooks().restoreStepIdCounter(scene.highestStepIndex);
     if (sceneFileHooks().handOver) sceneFileHooks().handOver(scene);
     defRegistry().clear();
 }
