@@ -54,7 +54,9 @@ int settleStepIdsAfterLoad(AnimationGroup& root, std::int32_t restored) {
         }
         return true;
     });
-    if (root.id() < 0 || seen.count(root.id())) root.setId(takeStepId());
+    // The root takes nothing from the counter, which would then depend on the ids the root
+    // happened to have before the read and move on every save of the same file.
+    if (seen.count(root.id())) root.setId(-1);
     return reassigned;
 }
 

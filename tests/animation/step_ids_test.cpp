@@ -153,5 +153,19 @@ TEST_F(StepIdsInFiles, AFileWithoutTheEntryGivesMinusOneUnlessItsStepsCarryIds) 
     EXPECT_EQ(counterWritten(*scene), "8");
 }
 
+TEST_F(StepIdsInFiles, AGuideSavedAgainAndAgainKeepsItsCounter) {
+    // The chapter's id 0 is the one the root chapter was made with before the read.
+    std::string text = guide("\n# <kmxHIGHESTINDEX value = \"1\" />\n", 0);
+    for (int save = 0; save < 3; ++save) {
+        destroyCurrentScene();
+        resetRootChapter();
+        setStepIdCounter(0);
+        Scene* scene = readGuide(text);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(counterWritten(*scene), "1") << "save " << save;
+        text = sceneText(*scene, false);
+    }
+}
+
 }  // namespace
 }  // namespace kinemo::testing
