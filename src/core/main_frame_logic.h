@@ -10,11 +10,10 @@
 
 #include "core/dynamic_menu.h"
 #include "core/platform.h"
+#include "core/product.h"
 
 namespace kinemo {
 
-inline constexpr std::string_view kProductTitle = "Brevalonix Kinemo Standard";
-inline constexpr std::string_view kBuilderTitle = "Brevalonix Kinemo Builder";
 inline constexpr int kShutdownTimerId = 1;
 inline constexpr int kShutdownTimerIntervalMs = 10;
 // The render thread gets this many ticks to end before the close goes on without it.

@@ -12,7 +12,7 @@ namespace kinemo {
 class GroupNode;
 class Scene;
 
-// "Kinemo Builder Version 8.09": the product title without its maker word, and the version.
+// "Kinemo Standard Version 8.09": the product title without its maker word, and the version.
 std::string versionText();
 
 // The date written after "#CreationDate " ("2009/03/05" from the local date); tests inject one.

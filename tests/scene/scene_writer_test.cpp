@@ -52,8 +52,8 @@ TEST_F(SceneWriterTest, AnEmptySceneHasTheFixedLayout) {
     std::string languages;
     Translator::writeLanguageDefinitions(languages);
     const std::string expected =
-        "#VRML V2.0 utf8\n\n#Kinemo Builder Version 8.09\n#RequiresProgramVersion 8.03\n#CreationDate 2009/03/05"
-        "\n\nWorldInfo { \n  info  [\"Kinemo Builder Version 8.09, authored with Kinemo\"]\n}"
+        "#VRML V2.0 utf8\n\n#Kinemo Standard Version 8.09\n#RequiresProgramVersion 8.03\n#CreationDate 2009/03/05"
+        "\n\nWorldInfo { \n  info  [\"Kinemo Standard Version 8.09, authored with Kinemo\"]\n}"
         "\n\nNavigationInfo {\n  speed 1000\n  type [\"EXAMINE\", \"ANY\"]\n  headlight  TRUE\n}"
         "\n\n\n# <kmxDEFINITION>\n\n# <kmxHIGHESTINDEX value = \"-1\" />\n" +
         languages + "# </kmxDEFINITION>\n\n\n# ANIMATIONS\n\n";
@@ -217,7 +217,7 @@ TEST_F(SceneWriterTest, WrlFilesAreNeverWritten) {
     Reports reports;
     Scene s;
     EXPECT_FALSE(writeToFile(s, dir.file("model.wrl")));
-    EXPECT_TRUE(reports.contains("Brevalonix Kinemo Builder cannot write WRL files"));
+    EXPECT_TRUE(reports.contains("Brevalonix Kinemo Standard cannot write WRL files"));
     EXPECT_FALSE(std::filesystem::exists(dir.file("model.wrl")));
 }
 
