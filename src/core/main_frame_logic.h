@@ -46,6 +46,8 @@ public:
     virtual bool readDocument(const std::string& path) { return false; }
     // After a successful read: clear the undo stack, refresh undo/redo and rebuild the dynamic menus.
     virtual void documentLoaded() {}
+    // After a failed read: no scene stays, neither the previous one nor a part of the new one.
+    virtual void discardDocument() {}
     // Writes the current scene by the path's type (pack: the packed form). True only on success.
     virtual bool writeDocument(const std::string& path, bool pack) { return false; }
 
@@ -131,6 +133,9 @@ public:
     // Menu "Open...": confirmDiscard, the file dialog, then openDocument.
     void openDocumentWithDialog();
     // Reads path and makes it current; true when a scene was read. The title is updated either way.
+    // A file that does not open or does not begin as a document or scene file is refused with a
+    // message naming it, and the open document stays as it was. A recognised file that fails to
+    // read leaves no document and no name.
     bool openDocument(const std::string& path);
     // Saves to documentPath; true only when written. The undo stack is marked saved only then
     // (and never for ".ros").

@@ -15,6 +15,7 @@
 #include "core/file_type.h"
 #include "core/messages.h"
 #include "core/numbers.h"
+#include "core/paths.h"
 #include "core/product.h"
 #include "core/utilities.h"
 #include "geometry/binary_io.h"
@@ -307,7 +308,9 @@ bool writeToFile(Scene& scene, std::string_view path, bool pack) {
         sceneReport("Cannot write to file, check permissions for " + shown, 3, true);
         return false;
     }
-    const bool binary = isBinaryDocumentType(type);
+    // A save over the file that was read keeps the form it was read in, whatever its name says.
+    const bool sameFile = !scene.fileName.empty() && absolutePath(scene.fileName) == absolutePath(path);
+    const bool binary = isBinaryDocumentType(type) || (sameFile && scene.readCompressed);
     ++saves;
     bool ok = writeScene(scene, temp.file(), binary);
     ok = temp.close() && ok;

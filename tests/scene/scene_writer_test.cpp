@@ -198,6 +198,24 @@ TEST_F(SceneWriterTest, GeometrySurvivesTextAndBinaryRoundTrips) {
     }
 }
 
+TEST_F(SceneWriterTest, ASaveOverTheFileReadKeepsTheFormItWasReadIn) {
+    TempFolder dir;
+    Scene* scene = Scene::readFromFile(dataPath("own_guide.iv"));
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(writeToFile(*scene, dir.file("GUIDE.BVR")));
+    EXPECT_TRUE(looksCompressed(fileText(dir.file("GUIDE.BVR"))));
+    std::filesystem::copy_file(dir.file("GUIDE.BVR"), dir.file("packed.iv"));
+    for (const char* name : {"GUIDE.BVR", "packed.iv"}) {
+        scene = Scene::readFromFile(dir.file(name));
+        ASSERT_NE(scene, nullptr) << name;
+        ASSERT_TRUE(writeToFile(*scene, dir.file(name)));
+        EXPECT_TRUE(looksCompressed(fileText(dir.file(name)))) << name;
+    }
+    // Saved under another name, the name's type decides.
+    ASSERT_TRUE(writeToFile(*scene, dir.file("text.IV")));
+    EXPECT_EQ(fileText(dir.file("text.IV")).rfind("#VRML V2.0 utf8\n", 0), 0u);
+}
+
 TEST_F(SceneWriterTest, AnUncompressedDocumentIsPlainKinemmlAndReadsBack) {
     TempFolder dir;
     definitionsFile().setBool("CompressBinaryOutput", false);
