@@ -19,8 +19,9 @@ std::string versionText();
 void setCreationDateSource(std::function<std::string()> source);
 std::string creationDateText();
 
-// Saves the scene by the path's type: ".bvr", ".ros" and ".exe" as compressed KINEMML (unless
-// CompressBinaryOutput is false), anything else but ".wrl" as VRML 2 text. The old file is
+// Saves the scene by the path's type (in any case): ".bvr", ".ros" and ".exe" as compressed
+// KINEMML (unless CompressBinaryOutput is false), anything else but ".wrl" as VRML 2 text; a save
+// over the file the scene was read from in compressed form keeps that form. The old file is
 // replaced only by a complete new one: the text goes to a temporary file in the same folder,
 // every write and the close are checked, the compressed form goes to another temporary file,
 // and only then is the target replaced. When compression fails the uncompressed KINEMML (which
