@@ -74,6 +74,22 @@ void BM_PointBlockBinaryRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PointBlockBinaryRead)->Arg(1 << 20);
 
+// The quantised 16-bit form that document saves write for points.
+void BM_PointBlockBinaryWrite(benchmark::State& state) {
+    std::string text = pointText(static_cast<int>(state.range(0)));
+    std::unique_ptr<MatrixF> m;
+    MatrixF::readFromString(text.data(), text.data() + text.size(), 3, m);
+    std::size_t written = 0;
+    for (auto _ : state) {
+        std::string out;
+        m->writeBinary(out, 2);
+        written = out.size();
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(written));
+}
+BENCHMARK(BM_PointBlockBinaryWrite)->Arg(1 << 20);
+
 void BM_PointBlockTextWrite(benchmark::State& state) {
     std::string text = pointText(static_cast<int>(state.range(0)));
     std::unique_ptr<MatrixF> m;

@@ -315,8 +315,8 @@ def viewpoint_text(name, position, rotation, words):
 
 
 def guide_text():
-    s = "#VRML V2.0 utf8\n\n#Kinemo Builder Version 8.09\n#RequiresProgramVersion 8.03\n\n"
-    s += 'WorldInfo {\n  info ["Kinemo Builder Version 8.09, authored with Kinemo"]\n}\n\n'
+    s = "#VRML V2.0 utf8\n\n#Kinemo Standard Version 8.09\n#RequiresProgramVersion 8.03\n\n"
+    s += 'WorldInfo {\n  info ["Kinemo Standard Version 8.09, authored with Kinemo"]\n}\n\n'
     s += 'NavigationInfo {\n  speed 1000\n  type ["EXAMINE", "ANY"]\n  headlight FALSE\n}\n\n'
     s += ("DirectionalLight {\n  direction 0.000000 -0.295520 -0.955337\n  color 1 1 1\n  intensity 1\n"
           "  ambientIntensity 0\n}\n\n")
@@ -328,7 +328,8 @@ def guide_text():
     s += "]}\n\n"
     g = Guide()
     chapters(g)
-    s += "\n# <kmxDEFINITION>\n\n# <kmxHIGHESTINDEX value = \"%d\" />\n\n" % (g.text_id - 1)
+    # The counter is the id the next step would take.
+    s += "\n# <kmxDEFINITION>\n\n# <kmxHIGHESTINDEX value = \"%d\" />\n\n" % g.text_id
     for i, name in enumerate(LANGUAGES):
         s += '# <kmxLANGUAGEDEF id = "%d" name = "%s" />\n' % (i, name)
     s += "\n"

@@ -5,6 +5,7 @@
 
 #include "animation/animation_group_ref.h"
 #include "animation/parameter_step.h"
+#include "core/definitions.h"
 #include "core/messages.h"
 #include "scene/node.h"
 #include "scene/node_table.h"
@@ -37,6 +38,12 @@ ReportLevel& AnimationGroup::reportLevel() {
 
 AnimationGroup::AnimationGroup(TextAnimationAtom* parent, bool assignId) : TextAnimationAtom(parent, assignId) {
     reportLevel().readOnce();
+    // The site's choice for the whole run, taken when the first chapter is made.
+    AnimationState& s = animationState();
+    if (!s.settingsRead) {
+        s.settingsRead = true;
+        s.autoRepeat = getDefinitionBool("AnimationGroupAutoRepeat", false);
+    }
 }
 
 AnimationGroup::~AnimationGroup() {

@@ -127,7 +127,8 @@ struct AnimationState {
     std::int32_t currentIndex = 0;  // entries before it are applied; the next forward entry
     double currentTime = 0;
     bool animationEnabled = true;
-    bool autoRepeat = false;
+    bool autoRepeat = false;  // "AnimationGroupAutoRepeat": chapter switching wraps around the list
+    bool settingsRead = false;  // the settings above are read when the first chapter is made
     AnimationAtom* lastStep = nullptr;  // a step, never a record a rebuild deletes
     std::int32_t maxReferenceDepth = 1000;
     bool playThroughStops = false;

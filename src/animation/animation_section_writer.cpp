@@ -51,6 +51,9 @@ void registerAnimationSectionHandlers() {
         return std::fwrite(out.data(), 1, out.size(), file) == out.size();
     };
     registerChapterIconWriter();
+    // The counter is settled once the whole file, animation section included, has been read.
+    hooks.restoreStepIdCounter = [](std::int32_t restored) { settleStepIdsAfterLoad(rootChapter(), restored); };
+    hooks.stepIdCounter = [] { return stepIdCounter(); };
     hooks.viewpointsUsedBySteps = [](std::vector<const Node*>& used) {
         if (AnimationGroup* root = rootChapterIfAny())
             root->forEachDescendant([&](AnimationAtom& a) {

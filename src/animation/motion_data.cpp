@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/numbers.h"
 #include "scene/group_node.h"
+#include "scene/transform_data.h"
 #include "scene/transform_math.h"
 
 namespace kinemo {
@@ -59,6 +60,21 @@ void writeList(std::string& out, std::string_view key, const float* v, std::size
     out += "]";
 }
 
+// Samples recorded in scene coordinates, brought into the part's frame: the translation through
+// the part turned as it was at the start, the axis through the part with its rotation at rest,
+// since the sampled rotation is applied after the start rotation. The rotation is restored.
+void toPartFrame(TransformData& c, const float start[4], std::array<double, 3>& td, std::array<double, 4>& rd) {
+    float in[3] = {float(td[0]), float(td[1]), float(td[2])}, out[3];
+    c.setRotation(start[0], start[1], start[2], start[3]);
+    c.toLocalDirection(in, out);
+    for (std::size_t k = 0; k < 3; ++k) td[k] = out[k];
+    const float axis[3] = {float(rd[0]), float(rd[1]), float(rd[2])};
+    c.setRotation(0, 0, 1, 0);
+    c.toLocalDirection(axis, out);
+    for (std::size_t k = 0; k < 3; ++k) rd[k] = out[k];
+    c.setRotation(start[0], start[1], start[2], start[3]);
+}
+
 }  // namespace
 
 std::size_t ComplexMoveAnimationObject::settleSamples() {
@@ -105,6 +121,7 @@ void ComplexMoveAnimationObject::applyWeight(AnimationAtomRef& ref, double w) {
         for (std::size_t k = 0; k < 3; ++k) td[k] = (1 - f) * translations[i][k] + f * translations[i + 1][k];
         for (std::size_t k = 0; k < 4; ++k) rd[k] = (1 - f) * rotations[i][k] + f * rotations[i + 1][k];
     }
+    if (global) toPartFrame(c, r->startRotation, td, rd);
     const Quat q0 =
         tmath::fromAxisAngle(r->startRotation[0], r->startRotation[1], r->startRotation[2], r->startRotation[3]);
     const Quat q = tmath::multiply(q0, tmath::fromAxisAngle(rd[0], rd[1], rd[2], rd[3]));

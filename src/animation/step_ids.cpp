@@ -15,14 +15,15 @@ std::atomic<std::int32_t> counter{0};
 
 std::int32_t takeStepId() {
     std::int32_t id = counter.load();
-    while (id < INT32_MAX && !counter.compare_exchange_weak(id, id + 1)) {
+    // -1 says that the document has handed out none yet: the first id is 0.
+    while (id < INT32_MAX && !counter.compare_exchange_weak(id, id < 0 ? 1 : id + 1)) {
     }
-    return id;
+    return id < 0 ? 0 : id;
 }
 
 std::int32_t stepIdCounter() { return counter.load(); }
 
-void setStepIdCounter(std::int32_t value) { counter.store(value < 0 ? 0 : value); }
+void setStepIdCounter(std::int32_t value) { counter.store(value < 0 ? -1 : value); }
 
 void writeHighestIndex(std::string& out) { out += formatC("\n# <kmxHIGHESTINDEX value = \"%i\" />\n", stepIdCounter()); }
 
@@ -33,7 +34,9 @@ int settleStepIdsAfterLoad(AnimationGroup& root, std::int32_t restored) {
         if (a.id() > highest) highest = a.id();
         return true;
     });
-    std::int32_t next = restored >= 0 ? restored : stepIdCounter();
+    // The document's own counter, not what the previous document left: a file without one
+    // starts from -1 (none handed out), and never below the ids its steps carry.
+    std::int32_t next = restored < 0 ? -1 : restored;
     if (highest >= 0 && highest + std::int64_t(1) > next) next = highest < INT32_MAX ? highest + 1 : INT32_MAX;
     setStepIdCounter(next);
 
@@ -51,7 +54,9 @@ int settleStepIdsAfterLoad(AnimationGroup& root, std::int32_t restored) {
         }
         return true;
     });
-    if (root.id() < 0 || seen.count(root.id())) root.setId(takeStepId());
+    // The root takes nothing from the counter, which would then depend on the ids the root
+    // happened to have before the read and move on every save of the same file.
+    if (seen.count(root.id())) root.setId(-1);
     return reassigned;
 }
 

@@ -10,7 +10,7 @@ class AnimationGroup;
 
 // Hands out the counter's value and advances it (it stops at the largest int32 rather than wrap).
 std::int32_t takeStepId();
-// The value the next takeStepId gives.
+// The value the next takeStepId gives; -1 while the document has handed out none (the next is 0).
 std::int32_t stepIdCounter();
 void setStepIdCounter(std::int32_t value);
 
@@ -18,7 +18,8 @@ void setStepIdCounter(std::int32_t value);
 void writeHighestIndex(std::string& out);
 
 // After a scene read: the counter becomes max(restored, highest id in the tree + 1), so that a
-// file whose saved counter is too low never hands out an id that is already taken; a step whose
+// file whose saved counter is too low never hands out an id that is already taken, and a file
+// without counter or steps keeps -1; a step whose
 // id repeats an earlier step's id (depth-first order) is given a fresh one. restored is the value
 // of "<kmxHIGHESTINDEX", or -1 when the file had none. Returns the number of ids reassigned.
 int settleStepIdsAfterLoad(AnimationGroup& root, std::int32_t restored);

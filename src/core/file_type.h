@@ -1,6 +1,9 @@
 #pragma once
-// Document file types, decided by the file name's final extension (case-sensitive). Only the
-// last extension counts, so a folder named "old.wrl" or a name like "a.bvr.txt" decides nothing.
+// Document file types, decided by the file name's final extension without regard to case (a
+// "GUIDE.BVR" copied from another system is a guide). Only the last extension counts, so a folder
+// named "old.wrl" or a name like "a.bvr.txt" decides nothing. What a file holds is told by its
+// first bytes, which choose the reader when they and the extension disagree.
+#include <string>
 #include <string_view>
 
 namespace kinemo {
@@ -20,6 +23,17 @@ FileType fileTypeOf(std::string_view path);
 
 // "VRML File", "Binary VR File", ... for the file dialogs; "" for types without a name.
 const char* fileTypeName(FileType type);
+
+// Whether bytes begin as a document or scene file: the compressed "#KINEMBIN" header, or a
+// "#VRML", "#Inventor", "#KINEMML", "#Kinemo" or "#Orvandel" header line (after an optional
+// UTF-8 byte order mark).
+bool hasDocumentHeader(std::string_view firstBytes);
+
+enum class DocumentCheck { Recognised, CannotOpen, NotADocument };
+// Opens path and looks at its first bytes, without reading the rest.
+DocumentCheck checkDocumentFile(std::string_view path);
+// The report for a file that is refused: it names the file. "" for a recognised one.
+std::string documentRefusalText(DocumentCheck check, std::string_view path);
 
 // Types 2, 3 and 5 are written in the binary form.
 inline bool isBinaryDocumentType(FileType type) {

@@ -116,15 +116,25 @@ void MainFrameLogic::openDocumentWithDialog() {
 
 bool MainFrameLogic::openDocument(const std::string& path) {
     const std::string previous = documentPath;
-    documentPath = absolutePath(path);
+    const std::string target = absolutePath(path);
+    // Nothing of the open document goes before the new file is known to be one to read.
+    const DocumentCheck check = checkDocumentFile(target);
+    if (check != DocumentCheck::Recognised) {
+        reportMessage(documentRefusalText(check, target), 3, true);
+        documentPath = services_.hasScene() ? previous : std::string();
+        updateTitle();
+        return false;
+    }
+    documentPath = target;
     services_.prepareForRead();
     const bool read = services_.readDocument(documentPath);
     if (read) {
         documentDirectory = directoryOf(documentPath);
         services_.documentLoaded();
     } else {
-        // A failed read may keep the previous scene: it must not be saved under the new name.
-        documentPath = services_.hasScene() ? previous : std::string();
+        // Whatever the failed read left goes too, and without a name a Save overwrites nothing.
+        services_.discardDocument();
+        documentPath.clear();
     }
     rebuildDynamicMenus();
     updateTitle();

@@ -11,11 +11,10 @@
 #include "core/dynamic_menu.h"
 #include "core/platform.h"
 #include "core/report_level.h"
+#include "core/product.h"
 
 namespace kinemo {
 
-inline constexpr std::string_view kProductTitle = "Brevalonix Kinemo Standard";
-inline constexpr std::string_view kBuilderTitle = "Brevalonix Kinemo Builder";
 inline constexpr int kShutdownTimerId = 1;
 inline constexpr int kShutdownTimerIntervalMs = 10;
 // The render thread gets this many ticks to end before the close goes on without it.
@@ -48,6 +47,8 @@ public:
     virtual bool readDocument(const std::string& path) { return false; }
     // After a successful read: clear the undo stack, refresh undo/redo and rebuild the dynamic menus.
     virtual void documentLoaded() {}
+    // After a failed read: no scene stays, neither the previous one nor a part of the new one.
+    virtual void discardDocument() {}
     // Writes the current scene by the path's type (pack: the packed form). True only on success.
     virtual bool writeDocument(const std::string& path, bool pack) { return false; }
 
@@ -136,6 +137,9 @@ public:
     // Menu "Open...": confirmDiscard, the file dialog, then openDocument.
     void openDocumentWithDialog();
     // Reads path and makes it current; true when a scene was read. The title is updated either way.
+    // A file that does not open or does not begin as a document or scene file is refused with a
+    // message naming it, and the open document stays as it was. A recognised file that fails to
+    // read leaves no document and no name.
     bool openDocument(const std::string& path);
     // Saves to documentPath; true only when written. The undo stack is marked saved only then
     // (and never for ".ros").

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -57,6 +58,53 @@ void resizeStorage(std::unique_ptr<T[]>& data, std::int32_t& capacity, std::int3
     if (count > old)
         std::memset(static_cast<void*>(data.get() + old), 0, sizeof(T) * static_cast<std::size_t>(count - old));
     elementCount = count;
+}
+
+// The value a quantised level stands for. The product of a level and a float step is exact in
+// double, so the one rounding to float is the same whether or not the compiler fuses the two.
+float dequantised(double q, float lo, float step) { return list_scan::toFloat(q * double(step) + double(lo)); }
+
+// The smallest step whose top level reaches mx. The minimum and the top value then read back as
+// lo and as the same top value, from which the next save finds the same step again: a document
+// saved over and over keeps its points to the bit.
+float coveringStep(float lo, float mx, double levels) {
+    if (!(mx > lo)) return 0.0f;
+    // Over the bit patterns of the positive floats, which order as the floats do: where float
+    // spacing near the values is coarse the step may lie far below the range over the levels.
+    auto reaches = [&](std::uint32_t bits) { return dequantised(levels, lo, std::bit_cast<float>(bits)) >= mx; };
+    std::uint32_t below = 0;  // a zero step stays at lo, below mx
+    std::uint32_t above = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::max());
+    const float guess = list_scan::toFloat((double(mx) - double(lo)) / levels);
+    if (guess > 0.0f && std::isfinite(guess)) {
+        const std::uint32_t g = std::bit_cast<std::uint32_t>(guess);
+        if (reaches(g))
+            above = g;
+        else
+            below = g;
+    }
+    while (above - below > 1) {
+        const std::uint32_t mid = below + (above - below) / 2;
+        if (reaches(mid))
+            above = mid;
+        else
+            below = mid;
+    }
+    return std::bit_cast<float>(above);
+}
+
+// The nearest level to x, then the level its own value gives again: where float spacing is
+// coarser than the step several levels stand for one value, and this picks the one a later
+// save picks too.
+double stableLevel(float x, float lo, float step, double levels) {
+    if (!(step > 0.0f) || !std::isfinite(step)) return 0.0;
+    auto level = [&](double v) { return std::clamp(std::nearbyint((v - double(lo)) / double(step)), 0.0, levels); };
+    double q = level(std::isnan(x) ? double(lo) : double(x));
+    for (int round = 0; round < 8; ++round) {
+        const double again = level(dequantised(q, lo, step));
+        if (again == q) break;
+        q = again;
+    }
+    return q;
 }
 
 }  // namespace
@@ -389,30 +437,23 @@ void MatrixF::writeBinary(std::string& out, int mode) const {
     const double levels = bytes ? 255.0 : 65535.0;
     std::vector<float> lo(columns_), step(columns_);
     for (std::int32_t c = 0; c < columns_; ++c) {
-        double mn = std::numeric_limits<double>::infinity(), mx = -mn;
+        float mn = std::numeric_limits<float>::infinity(), mx = -mn;
         for (std::int32_t r = 0; r < rows_; ++r) {
-            double v = at(r, c);
+            const float v = at(r, c);
             if (!std::isfinite(v)) continue;
             mn = std::min(mn, v);
             mx = std::max(mx, v);
         }
-        if (mn > mx) mn = mx = 0.0;
-        lo[c] = static_cast<float>(mn);
-        step[c] = list_scan::toFloat((mx - mn) / levels);
+        if (mn > mx) mn = mx = 0.0f;
+        lo[c] = mn;
+        step[c] = coveringStep(mn, mx, levels);
     }
     for (std::int32_t c = 0; c < columns_; ++c) w.f32(lo[c]);
     for (std::int32_t c = 0; c < columns_; ++c) w.f32(step[c]);
-    // Round to the nearest step so that what is read back is written back unchanged.
     for (std::int32_t r = 0; r < rows_; ++r) {
         const float* v = row(r);
         for (std::int32_t c = 0; c < columns_; ++c) {
-            double q = 0.0;
-            if (step[c] > 0.0f && std::isfinite(step[c])) {
-                double x = v[c];
-                if (std::isnan(x)) x = lo[c];
-                q = std::nearbyint((x - lo[c]) / step[c]);
-                q = std::clamp(q, 0.0, levels);
-            }
+            const double q = stableLevel(v[c], lo[c], step[c], levels);
             if (bytes)
                 w.u8(static_cast<std::uint8_t>(q));
             else
@@ -471,8 +512,8 @@ const char* MatrixF::readBinary(const char* data, const char* end, std::int32_t 
     float* out = m->data();
     for (std::int32_t r = 0; r < rows; ++r) {
         for (std::int32_t c = 0; c < columns; ++c) {
-            float q = width == 1 ? in.u8Unchecked() : in.u16Unchecked();
-            *out++ = q * step[c] + lo[c];
+            const double q = width == 1 ? in.u8Unchecked() : in.u16Unchecked();
+            *out++ = dequantised(q, lo[c], step[c]);
         }
     }
     dest = std::move(m);

@@ -54,6 +54,7 @@ public:
     bool headlight = true;
     float skyColor[3] = {0, 0, 0};
     std::string fileName;
+    bool readCompressed = false;  // read from the compressed form: a save over the file keeps it
     std::string creationDate;  // as read from "#CreationDate "
     std::int32_t chapterIconSize = 16;
     std::int32_t highestStepIndex = -1;  // "<kmxHIGHESTINDEX value", -1 when the file had none

@@ -149,9 +149,8 @@ std::optional<std::string> decompressContent(const char* data, std::size_t lengt
     return out;
 }
 
-std::optional<std::string> documentText(std::string_view path, std::string bytes) {
-    const FileType type = fileTypeOf(path);
-    if ((type == FileTypeBvr || type == FileTypeRos) && looksCompressed(bytes))
+std::optional<std::string> documentText(std::string bytes) {
+    if (looksCompressed(bytes))
         return decompressContent(bytes.data() + kKinembinHeader.size(), bytes.size() - kKinembinHeader.size());
     return bytes;
 }

@@ -29,9 +29,9 @@ std::optional<std::string> compressContent(std::string_view content);
 std::optional<std::string> decompressContent(const char* data, std::size_t length,
                                              std::int64_t maxBytes = kMaxDocumentContentBytes);
 
-// The text to parse from a file's bytes: compressed bytes are decoded, anything else is the text.
-// Only files of our own types (".bvr", ".ros") are ever decoded; other types are text.
-std::optional<std::string> documentText(std::string_view path, std::string bytes);
+// The text to parse from a file's bytes: compressed bytes are decoded whatever the file is called
+// (the first bytes, not the extension, choose the reader), anything else is the text.
+std::optional<std::string> documentText(std::string bytes);
 
 // Turns the file at path into the compressed form: the new bytes go to a new file in the same
 // folder, which replaces the old one only when every write succeeded. On failure (reported) the

@@ -51,7 +51,8 @@ struct SceneFileHooks {
     BlockWriter writeMetaInfo;  // the whole block, or nothing when there is none
     BlockReader readAnimations;
     BlockWriter writeAnimations;  // the section after "# ANIMATIONS\n"
-    // The step id counter: restored from "<kmxHIGHESTINDEX", written back.
+    // The step id counter: restored after the outermost read from "<kmxHIGHESTINDEX" (-1 when
+    // the file has none) and the steps read; the live value is written back.
     std::function<void(std::int32_t)> restoreStepIdCounter;
     std::function<std::int32_t()> stepIdCounter;
     // Made when a file holds no viewpoint: a viewpoint under the root fitted to the bounds.

@@ -253,7 +253,6 @@ const char* readDefinitionsBlock(Scene& scene, const char* text, const char* end
             const char* e = lineEnd(hit.after, blockLine);
             std::string element(hit.after, std::size_t(e - hit.after));
             scene.highestStepIndex = readIntAttribute(element.c_str(), "value", -1);
-            if (hooks.restoreStepIdCounter) hooks.restoreStepIdCounter(scene.highestStepIndex);
             afterIndex = e < blockLine && *e == '\n' ? e + 1 : e;
             break;
         }
@@ -666,6 +665,8 @@ void postLoad(Scene& scene) {
             for (Node* v : unused) v->detachFromParent();
     }
     s.ownFormat = false;
+    // After the animation section, which follows the definitions block: the steps' ids are known.
+    if (sceneFileHooks().restoreStepIdCounter) sceneFileHooks().restoreStepIdCounter(scene.highestStepIndex);
     if (sceneFileHooks().handOver) sceneFileHooks().handOver(scene);
     defRegistry().clear();
 }
@@ -686,15 +687,22 @@ Scene* Scene::readFromFile(std::string_view path) {
         sceneReport(formatC("Could not open file %s", file.c_str()), 5, true);
         return nullptr;
     }
+    // Whatever it is called, a file that does not begin as a scene is not read, and the current
+    // scene stays.
+    if (!hasDocumentHeader(bytes)) {
+        sceneReport(documentRefusalText(DocumentCheck::NotADocument, file), 3, true);
+        return nullptr;
+    }
     const auto started = std::chrono::steady_clock::now();
-    std::optional<std::string> text = documentText(path, std::move(bytes));
+    const bool compressed = looksCompressed(bytes);
+    std::optional<std::string> text = documentText(std::move(bytes));
     if (!text) return nullptr;
 
     // The new text is at hand: the previous scene goes, the new one is built.
     destroyCurrentScene();
     resetReadingState();
     ReadingState& s = readingState();
-    s.ownFormat = type == FileTypeBvr || type == FileTypeRos;
+    s.ownFormat = compressed || type == FileTypeBvr || type == FileTypeRos;
     const std::string full = absolutePath(path);
     const std::size_t slash = full.find_last_of("/\\");
     s.documentDirectory = slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
@@ -704,6 +712,7 @@ Scene* Scene::readFromFile(std::string_view path) {
     Scene* scene = owned.get();
     detail::adoptCurrentScene(std::move(owned));
     scene->fileName = file;
+    scene->readCompressed = compressed;
     scene->chapterIconSize = getDefinitionLong("ChapterIconSize", 16);
     const char* result = nullptr;
     try {

@@ -18,7 +18,7 @@ inline constexpr float kRequiredProgramVersion = 8.03f;
 inline bool versionAbove(float version, double threshold) { return version > static_cast<float>(threshold); }
 inline bool versionBelow(float version, double threshold) { return version < static_cast<float>(threshold); }
 
-// Reads the version from the text after "#Kinemo" / "#Orvandel" (" Builder Version 8.09"), never
+// Reads the version from the text after "#Kinemo" / "#Orvandel" (" Standard Version 8.09", or " Builder Version 8.09" of older files), never
 // past the end of that line, and sets the file version (-2 when the edition is unknown).
 float readVersionNumber(const char* text, const char* end);
 

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -16,6 +15,8 @@
 #include "core/file_type.h"
 #include "core/messages.h"
 #include "core/numbers.h"
+#include "core/paths.h"
+#include "core/product.h"
 #include "core/utilities.h"
 #include "geometry/binary_io.h"
 #include "geometry/face_ref.h"
@@ -35,7 +36,6 @@
 namespace kinemo {
 namespace {
 
-constexpr const char* kProductTitle = "Brevalonix Kinemo Builder";
 constexpr const char* kMakersNotice = "authored with Kinemo";
 
 std::function<std::string()>& dateSource() {
@@ -143,8 +143,10 @@ std::string formatDate() {
 }  // namespace
 
 std::string versionText() {
-    const char* title = std::strchr(kProductTitle, ' ');
-    return formatC("%s Version %4.2f", title ? title + 1 : kProductTitle, double(kProgramVersion));
+    std::string_view title = kProductTitle;
+    const std::size_t blank = title.find(' ');
+    if (blank != std::string_view::npos) title.remove_prefix(blank + 1);
+    return formatC("%s Version %4.2f", std::string(title).c_str(), double(kProgramVersion));
 }
 
 void setCreationDateSource(std::function<std::string()> source) { dateSource() = std::move(source); }
@@ -294,7 +296,7 @@ bool writeToFile(Scene& scene, std::string_view path, bool pack) {
     const FileType type = fileTypeOf(path);
     const std::string shown(path);
     if (type == FileTypeWrl) {
-        sceneReport(formatC("%s cannot write WRL files", kProductTitle), 1, true);
+        sceneReport(std::string(kProductTitle) + " cannot write WRL files", 1, true);
         return false;
     }
     if (type == FileTypeU3d || type == FileTypePdf) {
@@ -307,7 +309,9 @@ bool writeToFile(Scene& scene, std::string_view path, bool pack) {
         sceneReport("Cannot write to file, check permissions for " + shown, 3, true);
         return false;
     }
-    const bool binary = isBinaryDocumentType(type);
+    // A save over the file that was read keeps the form it was read in, whatever its name says.
+    const bool sameFile = !scene.fileName.empty() && absolutePath(scene.fileName) == absolutePath(path);
+    const bool binary = isBinaryDocumentType(type) || (sameFile && scene.readCompressed);
     ++saves;
     bool ok = writeScene(scene, temp.file(), binary);
     ok = temp.close() && ok;

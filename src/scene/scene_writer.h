@@ -12,15 +12,16 @@ namespace kinemo {
 class GroupNode;
 class Scene;
 
-// "Kinemo Builder Version 8.09": the product title without its maker word, and the version.
+// "Kinemo Standard Version 8.09": the product title without its maker word, and the version.
 std::string versionText();
 
 // The date written after "#CreationDate " ("2009/03/05" from the local date); tests inject one.
 void setCreationDateSource(std::function<std::string()> source);
 std::string creationDateText();
 
-// Saves the scene by the path's type: ".bvr", ".ros" and ".exe" as compressed KINEMML (unless
-// CompressBinaryOutput is false), anything else but ".wrl" as VRML 2 text. The old file is
+// Saves the scene by the path's type (in any case): ".bvr", ".ros" and ".exe" as compressed
+// KINEMML (unless CompressBinaryOutput is false), anything else but ".wrl" as VRML 2 text; a save
+// over the file the scene was read from in compressed form keeps that form. The old file is
 // replaced only by a complete new one: the text goes to a temporary file in the same folder,
 // every write and the close are checked, the compressed form goes to another temporary file,
 // and only then is the target replaced. When compression fails the uncompressed KINEMML (which

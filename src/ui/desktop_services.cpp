@@ -145,6 +145,18 @@ bool DesktopServices::readDocument(const std::string& path) {
     return true;
 }
 
+void DesktopServices::discardDocument() {
+    if (renderer_) {
+        renderer_->setScene(nullptr);  // pauses for the swap
+        drawer_.reset();
+    }
+    // The chapters point into the scene: they go first.
+    clearShownTexts();
+    resetRootChapter();
+    destroyCurrentScene();
+    if (onSceneChanged) onSceneChanged(nullptr);
+}
+
 void DesktopServices::documentLoaded() {
     // A reader opens a guide to play it: the first listed chapter stands ready at its first stop.
     if (!animationState().currentChapter && !chapterList().empty()) changeScene([] { switchChapter(true); });

@@ -70,6 +70,7 @@ public:
     void prepareForRead() override;
     bool readDocument(const std::string& path) override;
     void documentLoaded() override;
+    void discardDocument() override;
     bool writeDocument(const std::string& path, bool pack) override;
     void showChapterCaption(const std::string& title, int position) override;
     void playForward(bool fast) override;

@@ -185,6 +185,36 @@ TEST_F(MoveAnimationTest, ADataMotionInterpolatesBetweenSamplesAtItsSpeed) {
     EXPECT_NEAR(t()[2], 5, 1e-4);
 }
 
+TEST_F(MoveAnimationTest, GlobalMotionDataMoveAndTurnThePartInTheScene) {
+    // Inside a group turned a quarter about z: the part's x is the scene's y.
+    TreeBuilder(*scene.root).group("turned").rotate(0, 0, 1, float(3.14159265358979 / 2)).leaf("inner").end();
+    GroupNode* inner = findGroup(*scene.root, "inner");
+    for (bool global : {true, false}) {
+        SCOPED_TRACE(global ? "global" : "local");
+        inner->currentTransform.setTranslation(0, 0, 0);
+        inner->currentTransform.setRotation(0, 0, 1, 0);
+        ComplexMoveAnimationObject m;
+        m.global = global;
+        m.times = {0, 1};
+        m.translations = {{0, 0, 0}, {10, 0, 0}};
+        m.rotations = {{1, 0, 0, 0}, {1, 0, 0, 0.5f}};
+        ASSERT_TRUE(m.setComponent(inner));
+        m.getRef().getCurrentState();
+        m.setToEnd(m.getRef());
+        const float* at = inner->currentTransform.translation();
+        const float* turn = inner->currentTransform.rotation();
+        if (global) {
+            // The scene's x is the part's -y.
+            EXPECT_NEAR(at[0], 0, 1e-4);
+            EXPECT_NEAR(at[1], -10, 1e-4);
+            EXPECT_NEAR(turn[1] * turn[3], -0.5, 1e-4);
+        } else {
+            EXPECT_NEAR(at[0], 10, 1e-4);
+            EXPECT_NEAR(turn[0] * turn[3], 0.5, 1e-4);
+        }
+    }
+}
+
 TEST_F(MoveAnimationTest, SampleListsOfDifferentLengthsAreCutToTheShortest) {
     ComplexMoveAnimationObject m;
     m.readBlock(

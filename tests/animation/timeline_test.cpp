@@ -10,6 +10,7 @@
 #include "animation/parameter_step.h"
 #include "animation/stop_pause_steps.h"
 #include "animation/visibility_steps.h"
+#include "core/definitions.h"
 #include "animation_test_support.h"
 #include "geometry/face_object.h"
 #include "geometry/shape_node.h"
@@ -363,6 +364,24 @@ TEST_F(TimelineTest, SwitchingChaptersStopsAtTheLastUnlessRepeating) {
     EXPECT_EQ(animationState().currentChapter, two);
     EXPECT_FALSE(switchChapter(true));
     animationState().autoRepeat = true;
+    EXPECT_TRUE(switchChapter(true));
+    EXPECT_EQ(animationState().currentChapter, one);
+    animationState().autoRepeat = false;
+}
+
+TEST_F(TimelineTest, TheRepeatSettingIsTakenWhenTheFirstChapterIsMade) {
+    definitionsFile().setBool("AnimationGroupAutoRepeat", true);
+    animationState().settingsRead = false;
+    animationState().autoRepeat = false;
+    AnimationGroup* one = chapter("one");
+    definitionsFile().setBool("AnimationGroupAutoRepeat", false);
+    EXPECT_TRUE(animationState().autoRepeat);
+    moveZ(*one, partA, 10);
+    AnimationGroup* two = chapter("two");
+    moveZ(*two, partA, 10);
+    EXPECT_TRUE(animationState().autoRepeat);  // read once, not again for every chapter
+    rebuildTimelines(rootChapter());
+    setCurrentSection(two);
     EXPECT_TRUE(switchChapter(true));
     EXPECT_EQ(animationState().currentChapter, one);
     animationState().autoRepeat = false;

@@ -40,6 +40,10 @@ public:
         return readSucceeds;
     }
     void documentLoaded() override { calls.push_back("documentLoaded"); }
+    void discardDocument() override {
+        calls.push_back("discardDocument");
+        scene = false;
+    }
     bool writeDocument(const std::string& path, bool pack) override {
         calls.push_back(std::string(pack ? "pack " : "write ") + path);
         if (writeSucceeds) written.push_back(path);

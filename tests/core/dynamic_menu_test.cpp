@@ -151,12 +151,13 @@ TEST_F(DynamicMenuTest, ALanguageChoiceRebuildsTheMenusWithTheNewLabels) {
 }
 
 TEST_F(DynamicMenuTest, OpeningADocumentRebuildsTheChapterMenu) {
+    testing::TestFolder folder;
     services.chaptersOffered = titles(4);
-    logic.openDocument("/g/pump.bvr");
+    logic.openDocument(folder.write("pump.bvr", "#KINEMBIN V01"));
     EXPECT_EQ(logic.chapterMenu.entries().size(), 4u);
     services.readSucceeds = false;
     services.chaptersOffered.clear();
-    logic.openDocument("/g/missing.bvr");
+    logic.openDocument(folder.write("broken.bvr", "#KINEMBIN V01"));
     EXPECT_TRUE(logic.chapterMenu.entries().empty());
 }
 

@@ -224,28 +224,56 @@ TEST_F(MainFrameLogicTest, SaveAsCancelledWritesNothing) {
 }
 
 TEST_F(MainFrameLogicTest, OpenPreparesTheRendererReadsAndRemembersTheDirectory) {
-    EXPECT_TRUE(logic.openDocument("/g/sub/pump.bvr"));
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"prepareForRead", "read /g/sub/pump.bvr", "documentLoaded"}));
-    EXPECT_EQ(logic.documentDirectory, "/g/sub/");
-    EXPECT_EQ(headless.mainWindowTitle(), "Brevalonix Kinemo Standard - /g/sub/pump");
+    testing::TestFolder folder;
+    const std::string pump = folder.write("pump.bvr", "#KINEMBIN V01");
+    EXPECT_TRUE(logic.openDocument(pump));
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"prepareForRead", "read " + pump, "documentLoaded"}));
+    EXPECT_EQ(logic.documentDirectory, folder.path() + "/");
+    EXPECT_EQ(headless.mainWindowTitle(), "Brevalonix Kinemo Standard - " + folder.path() + "/pump");
 }
 
-TEST_F(MainFrameLogicTest, AFailedOpenNeverLeavesTheOldSceneUnderTheNewName) {
-    ASSERT_TRUE(logic.openDocument("/g/good.bvr"));
+TEST_F(MainFrameLogicTest, AFileThatIsNotAGuideIsRefusedAndTheOpenDocumentStaysUntouched) {
+    testing::TestFolder folder;
+    const std::string good = folder.write("good.bvr", "#VRML V2.0 utf8\n");
+    ASSERT_TRUE(logic.openDocument(good));
+    const std::string title = headless.mainWindowTitle();
+    const std::vector<std::string> before = services.calls;
+    for (const std::string& bad :
+         {folder.write("bad.bvr", "garbage"), folder.write("empty.iv", ""), folder.file("missing.bvr"), folder.path()}) {
+        SCOPED_TRACE(bad);
+        resetMessageService();
+        EXPECT_FALSE(logic.openDocument(bad));
+        EXPECT_EQ(services.calls, before);  // nothing prepared, read or dropped
+        EXPECT_TRUE(services.scene);
+        EXPECT_EQ(logic.documentPath, good);
+        EXPECT_EQ(headless.mainWindowTitle(), title);
+        ASSERT_FALSE(headless.messageBoxes().empty());
+        EXPECT_NE(headless.messageBoxes().back().text.find(bad), std::string::npos);
+    }
+    EXPECT_TRUE(logic.saveDocument());
+    EXPECT_EQ(services.written, (std::vector<std::string>{good}));
+}
+
+TEST_F(MainFrameLogicTest, ARecognisedFileThatFailsToReadLeavesNoDocumentAndNoName) {
+    testing::TestFolder folder;
+    ASSERT_TRUE(logic.openDocument(folder.write("good.bvr", "#VRML V2.0 utf8\n")));
     services.readSucceeds = false;
-    services.sceneKeptOnFailedRead = true;
-    EXPECT_FALSE(logic.openDocument("/g/broken.bvr"));
-    EXPECT_EQ(logic.documentPath, "/g/good.bvr");
-    services.sceneKeptOnFailedRead = false;
-    EXPECT_FALSE(logic.openDocument("/g/broken.bvr"));
+    services.sceneKeptOnFailedRead = true;  // the discard must take it all the same
+    const std::string broken = folder.write("broken.bvr", "#KINEMBIN V01 not compressed at all");
+    EXPECT_FALSE(logic.openDocument(broken));
+    EXPECT_EQ(services.count("discardDocument"), 1);
+    EXPECT_FALSE(services.scene);
     EXPECT_EQ(logic.documentPath, "");
+    EXPECT_EQ(headless.mainWindowTitle(), "Brevalonix Kinemo Standard");
     EXPECT_EQ(services.count("documentLoaded"), 1);
+    EXPECT_FALSE(logic.saveDocument());
+    EXPECT_TRUE(services.written.empty());
 }
 
 TEST_F(MainFrameLogicTest, OpenWithTheDialogAsksForTheReadableTypes) {
     testing::TestFolder folder;
     initSettingsFiles(folder.path());
-    headless.queueFileName(folder.file("a.wrl"));
+    headless.queueFileName(folder.write("a.wrl", "#VRML V2.0 utf8\n"));
     logic.openDocumentWithDialog();
     auto requests = headless.fileRequests();
     ASSERT_EQ(requests.size(), 1u);
@@ -272,7 +300,7 @@ TEST_F(MainFrameLogicTest, ChangingToTheDocumentFolderLeavesTheSettingsFilesWher
     home.write("Definitions.txt", "[Definitions]\nDefaultInputFileType=wrl\n");
     initSettingsFiles();
     const std::string before = definitionsFile().path();
-    ASSERT_TRUE(logic.openDocument(documents.file("pump.bvr")));
+    ASSERT_TRUE(logic.openDocument(documents.write("pump.bvr", "#KINEMBIN V01")));
     logic.openDocumentWithDialog();  // changes into the document folder, then is cancelled
     EXPECT_EQ(currentDirectory(), std::filesystem::canonical(documents.path()).string());
     EXPECT_EQ(definitionsFile().path(), before);

@@ -76,20 +76,33 @@ TEST(MatrixBinary, QuantisedValuesComeBackWithinHalfAStep) {
     }
 }
 
-TEST(MatrixBinary, RepeatedSavesDoNotDrift) {
-    MatrixF m = points(50, 3);
-    std::string out;
-    m.writeBinary(out, 1);
-    auto first = readBack(out, 3);
-    ASSERT_NE(first, nullptr);
-    std::unique_ptr<MatrixF> current = first->clone();
-    for (int round = 0; round < 10; ++round) {
-        std::string again;
-        current->writeBinary(again, 1);
-        current = readBack(again, 3);
-        ASSERT_NE(current, nullptr);
-    }
-    for (int i = 0; i < 150; ++i) EXPECT_NEAR(current->data()[i], first->data()[i], 1e-4) << i;
+TEST(MatrixBinary, WriteReadWriteGivesTheSameBytesHoweverOftenItIsRepeated) {
+    // Points far from the origin with a small spread, where float spacing is coarser than the
+    // step, as well as the ordinary spread of a part.
+    const float offsets[] = {0.0f, -50.0f, 1000.0f, 123456.7f, -3.0e6f};
+    const float spreads[] = {1.0e-3f, 1.0f, 130.0f, 1.0e4f};
+    unsigned seed = 1;
+    for (int mode : {1, 2})
+        for (float offset : offsets)
+            for (float spread : spreads)
+                for (int rows : {5, 60}) {
+                    SCOPED_TRACE(::testing::Message() << "mode " << mode << " offset " << offset << " spread " << spread
+                                                      << " rows " << rows);
+                    std::mt19937 rng(++seed);
+                    std::uniform_real_distribution<float> d(0.0f, spread);
+                    MatrixF m(rows, 3);
+                    for (int i = 0; i < rows * 3; ++i) m.data()[i] = offset + d(rng);
+                    std::string first;
+                    m.writeBinary(first, mode);
+                    std::unique_ptr<MatrixF> current = m.clone();
+                    for (int save = 0; save < 10; ++save) {
+                        std::string again;
+                        current->writeBinary(again, mode);
+                        ASSERT_EQ(again, first) << "save " << save;
+                        current = readBack(again, 3);
+                        ASSERT_NE(current, nullptr);
+                    }
+                }
 }
 
 TEST(MatrixBinary, AConstantColumnComesBackExactly) {

@@ -39,6 +39,25 @@ for k in ("nodes", "groups", "shapes", "triangles", "fileVersion", "languages"):
         sys.exit("%s: %s != %s" % (k, a[k], b[k]))
 PY
 
+# Types are told apart without regard to case, and the first bytes choose the reader.
+"$tool" convert "$data/own_guide.iv" "$work/GUIDE.BVR" 2>/dev/null || fail "convert to GUIDE.BVR"
+[ "$(head -c 13 "$work/GUIDE.BVR")" = "#KINEMBIN V01" ] || fail "GUIDE.BVR is not compressed"
+cp "$work/GUIDE.BVR" "$work/packed.iv"
+for f in GUIDE.BVR packed.iv; do
+  "$tool" info "$work/$f" >"$work/c.json" 2>/dev/null || fail "info $f"
+  python3 - "$work/c.json" "$work/b.json" <<'PY' || fail "$f reads as another scene"
+import json, sys
+a, b = (json.load(open(p)) for p in sys.argv[1:])
+for k in ("nodes", "groups", "shapes", "triangles", "chapters", "steps"):
+    if a[k] != b[k]:
+        sys.exit("%s: %s != %s" % (k, a[k], b[k]))
+PY
+done
+# A file that is not a guide is refused and nothing is written.
+printf garbage >"$work/bad.bvr"
+"$tool" convert "$work/bad.bvr" "$work/from_bad.iv" 2>/dev/null && fail "a file that is not a guide converted"
+[ -e "$work/from_bad.iv" ] && fail "a refused input left an output"
+
 "$tool" convert "$data/own_guide.iv" "$work/out.wrl" 2>/dev/null && fail "a .wrl was written"
 "$tool" convert "$data/refuses_version.wrl" "$work/out.iv" 2>/dev/null && fail "a refused input converted"
 "$tool" convert "$data/own_guide.iv" "$work/no/folder/out.iv" 2>/dev/null && fail "an unwritable output converted"

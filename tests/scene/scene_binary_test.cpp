@@ -118,20 +118,20 @@ TEST(SceneBinary, OtherVersionCharactersAreDecompressedAllTheSame) {
     std::string bytes = *packed;
     bytes[11] = '7';
     bytes[12] = 'x';
-    auto text = documentText("guide.bvr", bytes);
+    auto text = documentText(bytes);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, "#KINEMML V2.0 utf8\n");
 }
 
-TEST(SceneBinary, OnlyOwnDocumentTypesAreDecompressed) {
+TEST(SceneBinary, CompressedBytesAreDecompressedAndTextIsLeftAsItIs) {
     auto packed = compressContent("#VRML V2.0 utf8\n");
     ASSERT_TRUE(packed);
-    auto asWrl = documentText("model.wrl", *packed);
-    ASSERT_TRUE(asWrl);
-    EXPECT_EQ(*asWrl, *packed);
-    auto asRos = documentText("model.ros", *packed);
-    ASSERT_TRUE(asRos);
-    EXPECT_EQ(*asRos, "#VRML V2.0 utf8\n");
+    auto text = documentText(*packed);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "#VRML V2.0 utf8\n");
+    auto plain = documentText("#VRML V2.0 utf8\n");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(*plain, "#VRML V2.0 utf8\n");
 }
 
 TEST(SceneBinary, CompressFileReplacesTheFileOnlyWhenItCan) {

@@ -76,6 +76,43 @@ TEST_F(SceneReaderTest, NamesTheFileInTheLogOnlyFromSceneReportLevelOne) {
     Scene::reportLevel().forget();
 }
 
+TEST_F(SceneReaderTest, AFileThatDoesNotBeginAsASceneIsRefusedAndTheCurrentSceneStays) {
+    TempFolder dir;
+    Scene* scene = Scene::readFromFile(dataPath("vrml2_parts.wrl"));
+    ASSERT_NE(scene, nullptr);
+    putFile(dir.file("bad.bvr"), "garbage");
+    putFile(dir.file("headless.wrl"), "Transform { children [ ] }\n");
+    for (const char* name : {"bad.bvr", "headless.wrl"}) {
+        Reports reports;
+        EXPECT_EQ(Scene::readFromFile(dir.file(name)), nullptr);
+        EXPECT_TRUE(reports.contains(dir.file(name) + " is neither a guide nor a scene file")) << name;
+        EXPECT_EQ(currentScene(), scene);
+        EXPECT_EQ(groupChildren(scene->root())[0]->getName(), "Bracket");
+    }
+}
+
+TEST_F(SceneReaderTest, TheFirstBytesNotTheExtensionChooseTheReader) {
+    TempFolder dir;
+    Scene* scene = Scene::readFromFile(dataPath("vrml2_parts.wrl"));
+    ASSERT_NE(scene, nullptr);
+    auto packed = compressContent(fileText(dataPath("vrml2_parts.wrl")));
+    ASSERT_TRUE(packed);
+    putFile(dir.file("GUIDE.BVR"), *packed);
+    putFile(dir.file("packed.iv"), *packed);
+    putFile(dir.file("text.bvr"), fileText(dataPath("inventor_part.iv")));
+    for (const char* name : {"GUIDE.BVR", "packed.iv"}) {
+        scene = Scene::readFromFile(dir.file(name));
+        ASSERT_NE(scene, nullptr) << name;
+        EXPECT_TRUE(scene->readCompressed);
+        ASSERT_FALSE(groupChildren(scene->root()).empty());
+        EXPECT_EQ(groupChildren(scene->root())[0]->getName(), "Bracket") << name;
+    }
+    scene = Scene::readFromFile(dir.file("text.bvr"));
+    ASSERT_NE(scene, nullptr);
+    EXPECT_FALSE(scene->readCompressed);
+    EXPECT_EQ(readingState().source, SourceType::Vrml1);
+}
+
 TEST_F(SceneReaderTest, ReadsVrml1AndInventorSources) {
     ASSERT_NE(Scene::readFromFile(dataPath("vrml1_part.wrl")), nullptr);
     EXPECT_EQ(readingState().source, SourceType::Vrml1);

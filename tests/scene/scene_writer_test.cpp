@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/definitions.h"
@@ -51,8 +52,8 @@ TEST_F(SceneWriterTest, AnEmptySceneHasTheFixedLayout) {
     std::string languages;
     Translator::writeLanguageDefinitions(languages);
     const std::string expected =
-        "#VRML V2.0 utf8\n\n#Kinemo Builder Version 8.09\n#RequiresProgramVersion 8.03\n#CreationDate 2009/03/05"
-        "\n\nWorldInfo { \n  info  [\"Kinemo Builder Version 8.09, authored with Kinemo\"]\n}"
+        "#VRML V2.0 utf8\n\n#Kinemo Standard Version 8.09\n#RequiresProgramVersion 8.03\n#CreationDate 2009/03/05"
+        "\n\nWorldInfo { \n  info  [\"Kinemo Standard Version 8.09, authored with Kinemo\"]\n}"
         "\n\nNavigationInfo {\n  speed 1000\n  type [\"EXAMINE\", \"ANY\"]\n  headlight  TRUE\n}"
         "\n\n\n# <kmxDEFINITION>\n\n# <kmxHIGHESTINDEX value = \"-1\" />\n" +
         languages + "# </kmxDEFINITION>\n\n\n# ANIMATIONS\n\n";
@@ -142,6 +143,32 @@ TEST_F(SceneWriterTest, BinaryRoundTripsAreStableToo) {
     EXPECT_EQ(sceneText(*scene, true), once);
 }
 
+TEST_F(SceneWriterTest, TenSuccessiveDocumentSavesOfEveryFixtureAreIdenticalFromTheSecondOn) {
+    TempFolder dir;
+    int fixtures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dataPath(""))) {
+        const std::string name = entry.path().filename().string();
+        if (name == "refuses_version.wrl") continue;
+        SCOPED_TRACE(name);
+        ++fixtures;
+        Scene* scene = Scene::readFromFile(entry.path().string());
+        ASSERT_NE(scene, nullptr);
+        std::string second;
+        for (int save = 1; save <= 10; ++save) {
+            const std::string path = dir.file("save" + std::to_string(save) + ".bvr");
+            ASSERT_TRUE(writeToFile(*scene, path));
+            const std::string bytes = fileText(path);
+            if (save == 2) second = bytes;
+            if (save > 2) {
+                EXPECT_EQ(bytes, second) << "save " << save;
+            }
+            scene = Scene::readFromFile(path);
+            ASSERT_NE(scene, nullptr);
+        }
+    }
+    EXPECT_GE(fixtures, 6);
+}
+
 TEST_F(SceneWriterTest, GeometrySurvivesTextAndBinaryRoundTrips) {
     TempFolder dir;
     for (const char* fixture : {"vrml2_parts.wrl", "vrml1_part.wrl", "inventor_part.iv"}) {
@@ -171,6 +198,24 @@ TEST_F(SceneWriterTest, GeometrySurvivesTextAndBinaryRoundTrips) {
     }
 }
 
+TEST_F(SceneWriterTest, ASaveOverTheFileReadKeepsTheFormItWasReadIn) {
+    TempFolder dir;
+    Scene* scene = Scene::readFromFile(dataPath("own_guide.iv"));
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(writeToFile(*scene, dir.file("GUIDE.BVR")));
+    EXPECT_TRUE(looksCompressed(fileText(dir.file("GUIDE.BVR"))));
+    std::filesystem::copy_file(dir.file("GUIDE.BVR"), dir.file("packed.iv"));
+    for (const char* name : {"GUIDE.BVR", "packed.iv"}) {
+        scene = Scene::readFromFile(dir.file(name));
+        ASSERT_NE(scene, nullptr) << name;
+        ASSERT_TRUE(writeToFile(*scene, dir.file(name)));
+        EXPECT_TRUE(looksCompressed(fileText(dir.file(name)))) << name;
+    }
+    // Saved under another name, the name's type decides.
+    ASSERT_TRUE(writeToFile(*scene, dir.file("text.IV")));
+    EXPECT_EQ(fileText(dir.file("text.IV")).rfind("#VRML V2.0 utf8\n", 0), 0u);
+}
+
 TEST_F(SceneWriterTest, AnUncompressedDocumentIsPlainKinemmlAndReadsBack) {
     TempFolder dir;
     definitionsFile().setBool("CompressBinaryOutput", false);
@@ -190,7 +235,7 @@ TEST_F(SceneWriterTest, WrlFilesAreNeverWritten) {
     Reports reports;
     Scene s;
     EXPECT_FALSE(writeToFile(s, dir.file("model.wrl")));
-    EXPECT_TRUE(reports.contains("Brevalonix Kinemo Builder cannot write WRL files"));
+    EXPECT_TRUE(reports.contains("Brevalonix Kinemo Standard cannot write WRL files"));
     EXPECT_FALSE(std::filesystem::exists(dir.file("model.wrl")));
 }
 

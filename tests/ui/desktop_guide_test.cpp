@@ -14,6 +14,9 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <string>
+#include <vector>
+
 #include "animation/animation_group.h"
 #include "animation/playback.h"
 #include "animation/player_panel_model.h"
@@ -54,6 +57,32 @@ QAction* entry(QMenu* menu, const QString& label) {
     return nullptr;
 }
 
+// The desktop platform with its message boxes answered at once and kept for the checks.
+class AnsweringPlatform : public QtPlatform {
+public:
+    MessageAnswer showMessageBox(const MessageBoxRequest& request) override {
+        boxes.push_back(request.text);
+        return request.defaultAnswer;
+    }
+    bool showed(const std::string& part) const {
+        for (const std::string& text : boxes)
+            if (text.find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> boxes;
+};
+
+QByteArray firstBytes(const QString& path, int count) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(count) : QByteArray();
+}
+
+void putBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
 }  // namespace
 
 class DesktopGuideTest : public QObject {
@@ -69,7 +98,7 @@ private slots:
 
     void init() {
         resetMessageService();
-        platform = std::make_unique<QtPlatform>();
+        platform = std::make_unique<AnsweringPlatform>();
         setPlatform(platform.get());
         Translator::setCurrentLanguage("English");
         services = std::make_unique<DesktopServices>();
@@ -350,10 +379,62 @@ private slots:
         QTRY_VERIFY(!services->renderer()->getRecording());
     }
 
+    void aFileThatIsNotAGuideIsRefusedAndTheOpenGuideStaysAsItWas() {
+        const QString bad = temp.path() + "/bad.bvr";
+        putBytes(bad, "garbage");
+        Scene* scene = currentScene();
+        SceneDrawer* drawn = services->renderer()->scene();
+        QVERIFY(drawn);
+        const QString title = frame->windowTitle();
+        const QString caption = frame->playerPanel()->chapterLabel()->text();
+        platform->setScriptedFileName(bad.toStdString());
+        frame->logic().openDocumentWithDialog();
+        platform->setScriptedFileName(std::nullopt);
+        QVERIFY(platform->showed(bad.toStdString()));
+        QCOMPARE(currentScene(), scene);
+        QCOMPARE(services->renderer()->scene(), drawn);
+        QCOMPARE(chapterList().size(), std::size_t(3));
+        QCOMPARE(frame->playerPanel()->chapterLabel()->text(), caption);
+        QCOMPARE(frame->windowTitle(), title);
+        QCOMPARE(QString::fromStdString(frame->logic().documentPath), guide);
+        QVERIFY(frame->logic().saveDocument());
+        QCOMPARE(firstBytes(bad, 100), QByteArray("garbage"));
+    }
+
+    void anUpperCaseGuideOpensAndKeepsItsOwnFormWhenSaved() {
+        const QString upper = temp.path() + "/GUIDE.BVR";
+        QFile::remove(upper);
+        platform->setScriptedFileName(upper.toStdString());
+        QVERIFY(frame->logic().saveDocumentAs(false));
+        platform->setScriptedFileName(std::nullopt);
+        QCOMPARE(firstBytes(upper, 9), QByteArray("#KINEMBIN"));
+        QVERIFY(frame->logic().openDocument(upper.toStdString()));
+        QVERIFY(currentScene());
+        QCOMPARE(chapterList().size(), std::size_t(3));
+        QVERIFY(services->renderer()->scene());
+        QTRY_COMPARE(frame->playerPanel()->chapterLabel()->text(), QString("1(3): Disassembly"));
+        QVERIFY(frame->logic().saveDocument());
+        QCOMPARE(firstBytes(upper, 9), QByteArray("#KINEMBIN"));
+    }
+
+    void aGuideThatFailsToReadLeavesNothingToDrawAndNothingToSaveOver() {
+        const QString broken = temp.path() + "/broken.bvr";
+        const QByteArray bytes = QByteArray("#KINEMBIN V01") + QByteArray(64, '\x5a');
+        putBytes(broken, bytes);
+        QVERIFY(!frame->logic().openDocument(broken.toStdString()));
+        QCOMPARE(currentScene(), nullptr);
+        QCOMPARE(services->renderer()->scene(), nullptr);
+        QVERIFY(chapterList().empty());
+        QCOMPARE(frame->logic().documentPath, std::string());
+        QCOMPARE(frame->windowTitle(), QString("Brevalonix Kinemo Standard"));
+        QVERIFY(!frame->logic().saveDocument());
+        QCOMPARE(firstBytes(broken, 1000), bytes);
+    }
+
 private:
     QTemporaryDir temp;
     QString guide;
-    std::unique_ptr<QtPlatform> platform;
+    std::unique_ptr<AnsweringPlatform> platform;
     std::unique_ptr<DesktopServices> services;
     std::unique_ptr<CMainFrame> frame;
 };
