@@ -27,7 +27,8 @@ namespace kinemo {
 
 class GlDevice;
 
-// Receives every shown frame on the render thread: width x height RGBA bytes, top row first.
+// Receives every shown frame on the render thread: width x height opaque RGBA bytes, top row
+// first.
 // The bytes are valid only during the call.
 using FrameSink = std::function<void(int width, int height, const std::uint8_t* rgba)>;
 // Told once when the graphics driver cannot be set up (on the render thread). The desktop
@@ -109,7 +110,8 @@ public:
     float fieldOfView() const;
     void setFieldOfView(float degrees);
     void setBackground(const Vec3& colour);
-    // Render thread: viewport, clear colour, jittered frustum, depth test, clear.
+    // Render thread: viewport, clear colour (the background, opaque), jittered frustum, depth
+    // test, clear.
     void updatePerspective(float nearPlane, float farPlane);
     std::array<float, 2> clippingDistances() const;
 
@@ -173,6 +175,7 @@ private:
     void recordFrame();
     void switchRecording(bool on);
     void postRender(int width, int height, bool toView);
+    void makeOpaque();
     void presentFrame(int width, int height);
     void drawOverlays(int width, int height, bool draw);
     void signal();
