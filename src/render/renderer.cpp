@@ -783,6 +783,9 @@ void Renderer::dropEventsWhilePaused() {
         std::lock_guard<std::mutex> lock(mutex_);
         pendingViewSize_ = size;
     }
+    // Whoever waits for an event learns that it ended (a playback clock releases the player).
+    for (const EventHandle& e : dropped)
+        if (!e->isFinished()) e->dropped();
 }
 
 void Renderer::render() {

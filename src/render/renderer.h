@@ -132,8 +132,8 @@ public:
     // Draws one frame into the current context. Render thread only.
     void render();
     // Draws the scene once into an off-screen image of width x height (0 x 0: the view size).
-    // Called from the interface thread while the renderer is paused: the paused render thread
-    // draws it while the caller waits. False when the renderer does not run.
+    // The render thread draws it between two frames, paused or not, while the caller waits; a
+    // caller that must change the scene first pauses. False when the renderer does not run.
     bool capture(PixelImage& image, int width, int height);
     // Runs job on the render thread between frames (also while paused) and waits for it.
     bool runOnRenderThread(std::function<void()> job,

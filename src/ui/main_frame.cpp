@@ -361,11 +361,9 @@ void CMainFrame::saveBitmap() {
     const auto chosen = platform_.askFileName(request);
     if (!chosen || chosen->empty()) return;
     PixelImage image;
-    bool captured = false;
-    {
-        RendererPause pause(*renderer);
-        captured = renderer->capture(image, 0, 0);
-    }
+    // Drawn on the render thread between two frames: a chapter that is playing goes on (a pause
+    // would end it).
+    const bool captured = renderer->capture(image, 0, 0);
     if (!captured || image.cols <= 0 || image.rows <= 0) {
         reportMessage("The view could not be captured", 1, true);
         return;

@@ -235,6 +235,25 @@ private slots:
         QVERIFY(differingPixels(after, renderedView()) < before.width() * before.height() / 200);
     }
 
+    void viewCommandsAndSaveBmpLetPlaybackGoOn() {
+        const std::vector<AnimationGroup*> chapters = chapterList();
+        playbackState().speed = 4.0f;
+        QTest::mouseClick(frame->playerPanel()->button(PlayerPanel::Button::PlayToEnd), Qt::LeftButton);
+        QTest::qWait(100);
+        const QString file = temp.path() + "/playing.bmp";
+        platform->setScriptedFileName(file.toStdString());
+        frame->findChild<QAction*>("actionFitToWorkpart")->trigger();
+        frame->findChild<QAction*>("actionInitialView")->trigger();
+        frame->findChild<QAction*>("actionSaveBmp")->trigger();
+        platform->setScriptedFileName(std::nullopt);
+        QVERIFY(QFile::exists(file));
+        QVERIFY(services->playerModel()->isPressed(PlayerButton::PlayToEnd));
+        // The chapter plays on to its end, where the next one stands ready and the button is up.
+        QTRY_VERIFY_WITH_TIMEOUT(!services->playerModel()->pressedButton(), 20000);
+        QCOMPARE(animationState().currentChapter, chapters[1]);
+        QVERIFY(!frame->playerPanel()->button(PlayerPanel::Button::PlayToEnd)->isChecked());
+    }
+
     void theViewCommandsChangeTheView() {
         ViewNavigation* navigation = frame->viewerView()->navigation();
         QVERIFY(navigation && navigation->scene());
