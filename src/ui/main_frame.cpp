@@ -430,7 +430,7 @@ void CMainFrame::showPlayerModel() {
         // Where playback came to rest, for whoever steers the program from outside.
         const AnimationState& state = animationState();
         logLine(formatC("CMainFrame: playback stopped at %.3f s of %.3f s in chapter %d of %d", state.currentTime,
-                        state.currentChapter ? state.currentChapter->getRunTime() : 0.0,
+                        state.currentChapter ? state.currentChapter.load()->getRunTime() : 0.0,
                         services_.currentChapterPosition(), services_.chapterCount()));
     }
     playing_ = pressed.has_value();

@@ -48,10 +48,12 @@ protected:
         Translator::resetToStartupState();
     }
 
-    // A chapter of text steps in English and German, each followed by a pause of 15 ms.
-    AnimationGroup* chapterOfTexts(int count) {
+    // A chapter of text steps in English and German, each followed by a pause of 15 ms; the
+    // first one made is the current chapter.
+    AnimationGroup* chapterOfTexts(int count, const std::string& title = "texts") {
         auto made = std::make_unique<AnimationGroup>(nullptr, true);
-        made->addTranslation("texts", "English");
+        made->addTranslation(title, "English");
+        made->addTranslation(title + " (de)", "Deutsch");
         AnimationGroup* chapter = made.get();
         std::unique_ptr<AnimationAtom> owned = std::move(made);
         EXPECT_TRUE(rootChapter().appendChild(owned));
@@ -65,7 +67,7 @@ protected:
             EXPECT_TRUE(chapter->appendChild(pause));
         }
         rebuildTimelines(*chapter);
-        setCurrentSection(chapter);
+        if (animationState().currentChapter == nullptr) setCurrentSection(chapter);
         return chapter;
     }
 
@@ -82,8 +84,9 @@ protected:
     std::unique_ptr<Playback> playback;
 };
 
-TEST_F(PlaybackThread, LanguagesSwitchWhileAChapterShowsItsTexts) {
+TEST_F(PlaybackThread, LanguagesSwitchWhileAChapterShowsItsTextsAndRunsIntoTheNext) {
     chapterOfTexts(40);
+    AnimationGroup* next = chapterOfTexts(3, "next");
     struct Shown {
         std::mutex mutex;
         std::vector<std::string> texts;
@@ -94,10 +97,13 @@ TEST_F(PlaybackThread, LanguagesSwitchWhileAChapterShowsItsTexts) {
         std::lock_guard<std::mutex> lock(shown->mutex);
         shown->texts.push_back(text);
     });
-    // As the player's panel does: the shown text again, in the new language.
-    std::vector<std::string> refreshed;
-    const int handler =
-        Translator::addLanguageChangedHandler([&refreshed](const std::string&) { refreshed.push_back(shownText(-1)); });
+    // As the player's panel and the window's caption do: the shown text and the current
+    // chapter's title again, in the new language.
+    std::vector<std::string> refreshed, titles;
+    const int handler = Translator::addLanguageChangedHandler([&](const std::string&) {
+        refreshed.push_back(shownText(-1));
+        if (AnimationGroup* chapter = animationState().currentChapter) titles.push_back(chapter->displayText());
+    });
     if (!startRenderer()) {
         Translator::removeLanguageChangedHandler(handler);
         GTEST_SKIP() << "no OpenGL here";
@@ -122,12 +128,15 @@ TEST_F(PlaybackThread, LanguagesSwitchWhileAChapterShowsItsTexts) {
             EXPECT_TRUE(text.rfind("text ", 0) == 0 || text.rfind("Text ", 0) == 0) << text;
         }
     }
+    for (const std::string& title : titles) EXPECT_TRUE(title.rfind("texts", 0) == 0 || title.rfind("next", 0) == 0);
     ASSERT_TRUE(renderer->stop());
-    const std::string last = Translator::currentLanguage() == "English" ? "text 39" : "Text 39";
-    EXPECT_EQ(shownText(-1), last);
+    // Past its end the next chapter stands ready at its start, showing its first text.
+    EXPECT_EQ(animationState().currentChapter, next);
+    const std::string first = Translator::currentLanguage() == "English" ? "text 0" : "Text 0";
+    EXPECT_EQ(shownText(-1), first);
     std::lock_guard<std::mutex> lock(shown->mutex);
-    ASSERT_FALSE(shown->texts.empty());
-    EXPECT_EQ(shown->texts.back().substr(5), "39");
+    ASSERT_GE(shown->texts.size(), 41u);
+    EXPECT_EQ(shown->texts[shown->texts.size() - 2].substr(5), "39");
 }
 
 // The camera of the test scene, with view commands that count.
