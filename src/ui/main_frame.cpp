@@ -429,9 +429,10 @@ void CMainFrame::showPlayerModel() {
     if (playing_ && !pressed) {
         // Where playback came to rest, for whoever steers the program from outside.
         const AnimationState& state = animationState();
+        const AnimationGroup* chapter = state.currentChapter;
         logLine(formatC("CMainFrame: playback stopped at %.3f s of %.3f s in chapter %d of %d", state.currentTime,
-                        state.currentChapter ? state.currentChapter.load()->getRunTime() : 0.0,
-                        services_.currentChapterPosition(), services_.chapterCount()));
+                        chapter ? chapter->getRunTime() : 0.0, services_.currentChapterPosition(),
+                        services_.chapterCount()));
     }
     playing_ = pressed.has_value();
     playerPanel_->setSpeedPosition(model->speedPosition(), toQt(model->speedText()));

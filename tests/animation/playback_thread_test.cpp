@@ -19,8 +19,8 @@
 #include "animation/text_step.h"
 #include "render/navigation.h"
 #include "render/renderer.h"
+#include "test_scene.h"
 #include "text/translator.h"
-#include "../render/test_scene.h"
 
 namespace kinemo {
 namespace {

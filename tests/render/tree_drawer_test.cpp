@@ -195,9 +195,10 @@ TEST_F(TreeDrawing, ATransparentShapeBlendsOverAnOpaqueOneBehindIt) {
 
 TEST_F(TreeDrawing, TexturesKeepTheirColoursInTheFirstFrameAfterAResize) {
     // Three-component pixels carry no alpha of their own; drawn blended they would vanish.
-    testing::readInto(*scene.root, "Shape { appearance Appearance { material Material { emissiveColor 1 1 1 "
-                                   "diffuseColor 0 0 0 } texture PixelTexture { image 1 1 3 0x00FF00 } } "
-                                   "geometry Box { size 2 2 2 } }\n");
+    testing::readInto(*scene.root,
+                      "Shape { appearance Appearance { material Material { emissiveColor 1 1 1 "
+                      "diffuseColor 0 0 0 } texture PixelTexture { image 1 1 3 0x00FF00 } } "
+                      "geometry Box { size 2 2 2 } }\n");
     START_OR_SKIP();
     renderer->setBackground({0.0f, 0.0f, 1.0f});
     // Each capture of another size resizes the view for its one frame.
