@@ -1,6 +1,7 @@
 #pragma once
 // A chapter: an ordered list of steps, or of further chapters (a section). One root chapter holds
 // the top-level chapters of the document; it is never written as a chapter itself.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -123,7 +124,9 @@ private:
 
 // The process-wide playback state of the one document.
 struct AnimationState {
-    AnimationGroup* currentChapter = nullptr;
+    // Moved on by the render thread when playback runs into the next chapter, while the interface
+    // thread reads it for captions and menus (a language switch refreshes them during playback).
+    std::atomic<AnimationGroup*> currentChapter{nullptr};
     std::int32_t currentIndex = 0;  // entries before it are applied; the next forward entry
     double currentTime = 0;
     bool animationEnabled = true;

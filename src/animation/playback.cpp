@@ -54,6 +54,17 @@ void V_EventAnimation::finishAndWait() {
     std::lock_guard<std::mutex> lock(stepMutex_);
 }
 
+void V_EventAnimation::dropped() {
+    std::function<void()> notify;
+    {
+        std::lock_guard<std::mutex> lock(stepMutex_);
+        if (isDone()) return;
+        setDone();
+        notify = callback_;
+    }
+    if (notify) notify();
+}
+
 void V_EventAnimation::execute() {
     std::function<void()> notify;
     {

@@ -52,7 +52,10 @@ public:
     void abort() override { setDone(); }
     // Finishes the event and, when a step is running on another thread, returns after it.
     void finishAndWait();
-    // Told once, on the render thread, when the chapter reports finished (not on abort).
+    // A pause emptied the renderer's queue: playback has ended there, and the callback is told.
+    void dropped() override;
+    // Told once, on the render thread, when the chapter reports finished or the renderer drops
+    // the event (not on abort).
     void setCallback(std::function<void()> callback) { callback_ = std::move(callback); }
 
     double time() const;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <vector>
 
 #include "animation/animation_group.h"
 #include "animation/section_keys.h"
@@ -13,7 +15,10 @@
 namespace kinemo {
 namespace {
 
+// The render thread shows texts while playing; the interface thread reads them when the language
+// changes and clears them when a guide is closed. Both go through the mutex.
 struct ShownTexts {
+    std::mutex mutex;
     TextShower shower;
     std::map<std::int32_t, const TextAnimationObject*> shown;
 };
@@ -24,31 +29,72 @@ ShownTexts& shownTexts() {
     return *s;
 }
 
+// The shower is told outside the lock, so that it may look at the shown texts itself.
 void show(const TextAnimationObject* step, std::int32_t area) {
+    const std::string text = step ? step->displayText() : std::string();
     ShownTexts& s = shownTexts();
-    s.shown[area] = step;
-    if (s.shower) s.shower(step, area, step ? step->displayText() : std::string());
+    TextShower shower;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.shown[area] = step;
+        shower = s.shower;
+    }
+    if (shower) shower(step, area, text);
 }
 
 }  // namespace
 
-void setTextShower(TextShower shower) { shownTexts().shower = std::move(shower); }
+void setTextShower(TextShower shower) {
+    ShownTexts& s = shownTexts();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.shower = std::move(shower);
+}
 
 const TextAnimationObject* shownTextStep(std::int32_t area) {
-    auto it = shownTexts().shown.find(area);
-    return it == shownTexts().shown.end() ? nullptr : it->second;
+    ShownTexts& s = shownTexts();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.shown.find(area);
+    return it == s.shown.end() ? nullptr : it->second;
+}
+
+std::string shownText(std::int32_t area) {
+    ShownTexts& s = shownTexts();
+    // Held while the text is taken, so that the step cannot go meanwhile (its destructor waits).
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.shown.find(area);
+    return it == s.shown.end() || it->second == nullptr ? std::string() : it->second->displayText();
 }
 
 void clearShownTexts() {
     ShownTexts& s = shownTexts();
-    for (auto& [area, step] : s.shown)
-        if (step && s.shower) s.shower(nullptr, area, std::string());
-    s.shown.clear();
+    std::vector<std::int32_t> cleared;
+    TextShower shower;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        for (const auto& [area, step] : s.shown)
+            if (step) cleared.push_back(area);
+        s.shown.clear();
+        shower = s.shower;
+    }
+    if (shower)
+        for (std::int32_t area : cleared) shower(nullptr, area, std::string());
 }
 
 TextAnimationObject::~TextAnimationObject() {
-    for (auto& [area, step] : shownTexts().shown)
-        if (step == this) show(nullptr, area);
+    ShownTexts& s = shownTexts();
+    std::vector<std::int32_t> places;
+    TextShower shower;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        for (auto& [area, step] : s.shown)
+            if (step == this) {
+                step = nullptr;
+                places.push_back(area);
+            }
+        shower = s.shower;
+    }
+    if (shower)
+        for (std::int32_t area : places) shower(nullptr, area, std::string());
 }
 
 std::unique_ptr<AnimationAtomRef> TextAnimationObject::createRef() {

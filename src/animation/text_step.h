@@ -37,11 +37,15 @@ public:
 };
 
 // Where shown texts go: the text and the text-area index (-1: the panel); a step that goes away
-// while shown calls it with an empty text. Set by the player and the text areas.
+// while shown calls it with an empty text. Set by the player and the text areas. It runs on the
+// thread that plays (the render thread while a chapter plays).
 using TextShower = std::function<void(const TextAnimationObject* step, std::int32_t area, const std::string& text)>;
 void setTextShower(TextShower shower);
-// The step each place shows now (area -1: the panel), none when nothing is shown there.
+// The step each place shows now (area -1: the panel), none when nothing is shown there. The
+// pointer is safe to follow only on the thread that plays, or while nothing plays.
 const TextAnimationObject* shownTextStep(std::int32_t area);
+// The text the place shows now in the current language, empty when none; any thread.
+std::string shownText(std::int32_t area);
 // Clears the panel and every text area.
 void clearShownTexts();
 

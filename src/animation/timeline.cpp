@@ -555,8 +555,7 @@ void initializeAnimation() {
     if (!animationState().animationEnabled) return;
     rebuildTimelines(root);
     AnimationState& s = animationState();
-    if (s.currentChapter && s.currentChapter->isUsed() && s.lastStep) {
-        AnimationGroup* c = s.currentChapter;
+    if (AnimationGroup* c = s.currentChapter; c && c->isUsed() && s.lastStep) {
         if (c->startEntryIndex(s.lastStep) >= 0) c->runToAtom(s.lastStep, KindAll & ~KindVisibility);
     }
 }

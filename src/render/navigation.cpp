@@ -1,5 +1,7 @@
 #include "render/navigation.h"
 
+#include "core/messages.h"
+
 namespace kinemo {
 
 ViewNavigation::ViewNavigation(Renderer& renderer) : renderer_(renderer) {}
@@ -135,19 +137,20 @@ void ViewNavigation::translate(float dx, float dy) {
     queue(V_EventTranslateViewPoint::fromDrag(renderer_, scene_, dx, dy, centre_, renderer_.viewScales()));
 }
 
-void ViewNavigation::fitToWorkpart() {
+void ViewNavigation::changeView(void (NavigationScene::*change)()) {
     if (scene_ == nullptr) return;
-    // The viewpoint is changed from this thread: the renderer is held meanwhile.
-    RendererPause pause(renderer_);
-    scene_->fitToWorkpart();
+    NavigationScene& scene = *scene_;
+    // The camera belongs to the render thread while it runs: the change is made there, between
+    // two frames. A pause would empty the event queue and with it a chapter that is playing.
+    if (!renderer_.isRunning())
+        (scene.*change)();
+    else if (!renderer_.runOnRenderThread([&scene, change] { (scene.*change)(); }))
+        reportMessage("The view could not be changed", 1, true);
     renderer_.requestRedraw();
 }
 
-void ViewNavigation::initialView() {
-    if (scene_ == nullptr) return;
-    RendererPause pause(renderer_);
-    scene_->initialView();
-    renderer_.requestRedraw();
-}
+void ViewNavigation::fitToWorkpart() { changeView(&NavigationScene::fitToWorkpart); }
+
+void ViewNavigation::initialView() { changeView(&NavigationScene::initialView); }
 
 }  // namespace kinemo

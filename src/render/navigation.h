@@ -93,10 +93,12 @@ public:
     // Queues a translation by a drag of (dx, dy) pixels, previous minus new position.
     void translate(float dx, float dy);
 
+    // The view commands; a chapter that is playing goes on.
     void fitToWorkpart();
     void initialView();
 
 private:
+    void changeView(void (NavigationScene::*change)());
     bool blocked() const;
     void queue(EventHandle event);
     void rotateAbout(const Vec3& cameraAxis, float amount);

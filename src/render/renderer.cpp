@@ -370,7 +370,9 @@ void Renderer::contextSetUp(int width, int height) {
     glFrustum(f.left, f.right, f.bottom, f.top, f.nearPlane, f.farPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glEnable(GL_BLEND);
+    // Blending stays off outside the transparent pass: a frame drawn right after a resize would
+    // otherwise blend its opaque shapes, washing textures out and losing those without alpha.
+    glDisable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
@@ -387,7 +389,7 @@ void Renderer::updatePerspective(float nearPlane, float farPlane) {
     const int w = std::max(targetWidth_, 1);
     const int h = std::max(targetHeight_, 1);
     glViewport(0, 0, w, h);
-    glClearColor(background[0], background[1], background[2], 0.0f);
+    glClearColor(background[0], background[1], background[2], 1.0f);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     const std::array<double, 2> jitter = smoothingJitter(toView_ ? smoothingPass_.load() : 0, w, h);
@@ -784,6 +786,9 @@ void Renderer::dropEventsWhilePaused() {
         std::lock_guard<std::mutex> lock(mutex_);
         pendingViewSize_ = size;
     }
+    // Whoever waits for an event learns that it ended (a playback clock releases the player).
+    for (const EventHandle& e : dropped)
+        if (!e->isFinished()) e->dropped();
 }
 
 void Renderer::render() {
@@ -876,6 +881,7 @@ void Renderer::render() {
     glDisable(GL_CULL_FACE);
 
     glLoadMatrixf(view.data());
+    glDisable(GL_BLEND);
     scene->drawOpaque(frame);
     GpuMesh::finishDrawing();
     // The transparent pass.
@@ -925,9 +931,21 @@ void Renderer::postRender(int width, int height, bool toView) {
         }
     }
     drawOverlays(width, height, shown || !toView);
+    makeOpaque();
     if (shown) presentFrame(width, height);
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) logLine(formatC("Renderer::postRender error: %ld", long(error)));
+}
+
+void Renderer::makeOpaque() {
+    // Blended shapes and overlays lower the alpha they land on. The window and the saved pictures
+    // show every pixel as drawn, never what lay below it, so alpha is 1 throughout.
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPopAttrib();
 }
 
 void Renderer::presentFrame(int width, int height) {

@@ -27,7 +27,8 @@ namespace kinemo {
 
 class GlDevice;
 
-// Receives every shown frame on the render thread: width x height RGBA bytes, top row first.
+// Receives every shown frame on the render thread: width x height opaque RGBA bytes, top row
+// first.
 // The bytes are valid only during the call.
 using FrameSink = std::function<void(int width, int height, const std::uint8_t* rgba)>;
 // Told once when the graphics driver cannot be set up (on the render thread). The desktop
@@ -109,7 +110,8 @@ public:
     float fieldOfView() const;
     void setFieldOfView(float degrees);
     void setBackground(const Vec3& colour);
-    // Render thread: viewport, clear colour, jittered frustum, depth test, clear.
+    // Render thread: viewport, clear colour (the background, opaque), jittered frustum, depth
+    // test, clear.
     void updatePerspective(float nearPlane, float farPlane);
     std::array<float, 2> clippingDistances() const;
 
@@ -130,8 +132,8 @@ public:
     // Draws one frame into the current context. Render thread only.
     void render();
     // Draws the scene once into an off-screen image of width x height (0 x 0: the view size).
-    // Called from the interface thread while the renderer is paused: the paused render thread
-    // draws it while the caller waits. False when the renderer does not run.
+    // The render thread draws it between two frames, paused or not, while the caller waits; a
+    // caller that must change the scene first pauses. False when the renderer does not run.
     bool capture(PixelImage& image, int width, int height);
     // Runs job on the render thread between frames (also while paused) and waits for it.
     bool runOnRenderThread(std::function<void()> job,
@@ -173,6 +175,7 @@ private:
     void recordFrame();
     void switchRecording(bool on);
     void postRender(int width, int height, bool toView);
+    void makeOpaque();
     void presentFrame(int width, int height);
     void drawOverlays(int width, int height, bool draw);
     void signal();

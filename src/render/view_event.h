@@ -21,6 +21,9 @@ public:
     virtual bool isBlocking() const { return false; }
     // Asks the event to finish at once; safe from any thread.
     virtual void abort() { aborted_.store(true); }
+    // The renderer let go of the event unfinished (a pause empties the queue): it never runs
+    // again. Told on the render thread; the base aborts.
+    virtual void dropped() { abort(); }
     // Camera rotation, translation and zoom: these still run behind a blocking event.
     virtual bool isNavigation() const { return false; }
 

@@ -31,10 +31,8 @@ DesktopServices::DesktopServices() {
 #endif
     makePlayer();
     languageHandler_ = Translator::addLanguageChangedHandler([this](const std::string&) {
-        if (playerModel_) {
-            const TextAnimationObject* shown = shownTextStep(-1);
-            playerModel_->showText(shown ? shown->displayText() : std::string());
-        }
+        // A chapter may be playing: the render thread shows texts meanwhile.
+        if (playerModel_) playerModel_->showText(shownText(-1));
         if (onLanguageChanged) onLanguageChanged();
     });
 }

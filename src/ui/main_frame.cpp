@@ -361,11 +361,9 @@ void CMainFrame::saveBitmap() {
     const auto chosen = platform_.askFileName(request);
     if (!chosen || chosen->empty()) return;
     PixelImage image;
-    bool captured = false;
-    {
-        RendererPause pause(*renderer);
-        captured = renderer->capture(image, 0, 0);
-    }
+    // Drawn on the render thread between two frames: a chapter that is playing goes on (a pause
+    // would end it).
+    const bool captured = renderer->capture(image, 0, 0);
     if (!captured || image.cols <= 0 || image.rows <= 0) {
         reportMessage("The view could not be captured", 1, true);
         return;
@@ -431,9 +429,10 @@ void CMainFrame::showPlayerModel() {
     if (playing_ && !pressed && mainFrameReportLevel().reaches(1)) {
         // Where playback came to rest, for whoever steers the program from outside.
         const AnimationState& state = animationState();
+        const AnimationGroup* chapter = state.currentChapter;
         logLine(formatC("CMainFrame: playback stopped at %.3f s of %.3f s in chapter %d of %d", state.currentTime,
-                        state.currentChapter ? state.currentChapter->getRunTime() : 0.0,
-                        services_.currentChapterPosition(), services_.chapterCount()));
+                        chapter ? chapter->getRunTime() : 0.0, services_.currentChapterPosition(),
+                        services_.chapterCount()));
     }
     playing_ = pressed.has_value();
     playerPanel_->setSpeedPosition(model->speedPosition(), toQt(model->speedText()));

@@ -73,8 +73,9 @@ std::function<void(int, int, const std::uint8_t*)> ViewerView::frameSink() const
 void ViewerView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (latest_->takeIfNewer(frame_) && frame_.width > 0 && frame_.height > 0) {
+        // Frames are opaque; taken as such, a stray alpha can never let an older frame show through.
         image_ =
-            QImage(frame_.rgba.data(), frame_.width, frame_.height, frame_.width * 4, QImage::Format_RGBA8888).copy();
+            QImage(frame_.rgba.data(), frame_.width, frame_.height, frame_.width * 4, QImage::Format_RGBX8888).copy();
         ++framesPainted_;
     }
     if (image_.isNull())

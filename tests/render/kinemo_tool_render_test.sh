@@ -1,6 +1,7 @@
 #!/bin/sh
 # kinemo-tool render on small scene files: PNG and BMP files of the asked size, the drawn cube in
-# the middle, refusals of bad arguments. Exits 77 (skipped) where no OpenGL drawing is possible.
+# the middle on the scene's opaque background, refusals of bad arguments. Exits 77 (skipped)
+# where no OpenGL drawing is possible.
 set -u
 tool=$1
 data=$2
@@ -53,7 +54,18 @@ r, g, b, a = rows[h // 2][(w // 2) * 4:(w // 2) * 4 + 4]
 if not (r > 200 and g < 30 and b < 30 and a == 255):
     sys.exit("centre pixel %s" % ((r, g, b, a),))
 r, g, b, a = rows[0][0:4]
-if a != 0:
+if (r, g, b, a) != (0, 0, 0, 255):
+    sys.exit("corner pixel %s" % ((r, g, b, a),))
+PY
+
+# The scene's background colour fills the picture, opaque.
+"$tool" render "$data/sky_cube.wrl" "$work/sky.BMP" --size 32x24 2>/dev/null || fail "render a scene with a background"
+python3 - "$work/sky.BMP" <<'PY' || fail "background pixel"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+offset = struct.unpack("<I", data[10:14])[0]
+b, g, r, a = data[offset:offset + 4]
+if abs(r - 51) > 1 or abs(g - 76) > 1 or abs(b - 204) > 1 or a != 255:
     sys.exit("corner pixel %s" % ((r, g, b, a),))
 PY
 

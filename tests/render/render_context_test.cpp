@@ -86,14 +86,14 @@ protected:
     std::shared_ptr<Renderer> renderer;
 };
 
-TEST_F(OffscreenRender, ClearsToTheBackgroundWithAlphaZero) {
+TEST_F(OffscreenRender, ClearsToTheOpaqueBackground) {
     startWith();
     renderer->setBackground({0.2f, 0.4f, 0.6f});
     const PixelImage image = capturePaused(64, 48);
     ASSERT_EQ(image.rows, 48);
     ASSERT_EQ(image.cols, 64);
     for (auto [r, c] : {std::pair{0, 0}, std::pair{47, 63}, std::pair{24, 32}})
-        EXPECT_TRUE(near(image.rgba(r, c), {51, 102, 153, 0})) << show(image.rgba(r, c));
+        EXPECT_TRUE(near(image.rgba(r, c), {51, 102, 153, 255})) << show(image.rgba(r, c));
 }
 
 TEST_F(OffscreenRender, ShowsTheHeadlitFrontOfACubeInItsFullColourAndSize) {
@@ -104,8 +104,8 @@ TEST_F(OffscreenRender, ShowsTheHeadlitFrontOfACubeInItsFullColourAndSize) {
     // The front face at distance 4 covers 1 / (4 tan 22.5 degrees) = 0.604 of the half height.
     EXPECT_TRUE(near(image.rgba(50, 50 + 27), {255, 0, 0, 255})) << show(image.rgba(50, 77));
     EXPECT_TRUE(near(image.rgba(50 - 27, 50), {255, 0, 0, 255}));
-    EXPECT_TRUE(near(image.rgba(50, 50 + 33), {0, 0, 0, 0})) << show(image.rgba(50, 83));
-    EXPECT_TRUE(near(image.rgba(50 + 33, 50), {0, 0, 0, 0}));
+    EXPECT_TRUE(near(image.rgba(50, 50 + 33), {0, 0, 0, 255})) << show(image.rgba(50, 83));
+    EXPECT_TRUE(near(image.rgba(50 + 33, 50), {0, 0, 0, 255}));
 }
 
 TEST_F(OffscreenRender, ShadesAFaceTurnedFromTheHeadlightDarker) {
@@ -170,7 +170,7 @@ TEST_F(OffscreenRender, WritesA301WideBitmapAs304WideBottomRowFirst) {
         return std::array<int, 4>{b[at + 2], b[at + 1], b[at], b[at + 3]};
     };
     EXPECT_TRUE(near(pixel(0, 150), {255, 0, 0, 255})) << "the first row is the bottom: " << show(pixel(0, 150));
-    EXPECT_TRUE(near(pixel(39, 150), {0, 0, 255, 0})) << show(pixel(39, 150));
+    EXPECT_TRUE(near(pixel(39, 150), {0, 0, 255, 255})) << show(pixel(39, 150));
     fs::remove(path);
 }
 
@@ -199,7 +199,7 @@ TEST_F(OffscreenRender, APickRayThroughACubePixelHitsTheCube) {
             }
             const bool hit = t0 <= t1;
             const std::array<int, 4> p = image.rgba(119 - y, x);
-            const bool covered = p[3] == 255;
+            const bool covered = p[0] > 10 || p[1] > 10;  // yellow on black
             // A pixel on the silhouette may go either way.
             if (hit && std::fabs(t1 - t0) < 0.05f) continue;
             EXPECT_EQ(hit, covered) << "pixel " << x << "," << y << " " << show(p);

@@ -76,10 +76,11 @@ protected:
         renderer->setViewSize(kSize, kSize);
         return true;
     }
-    PixelImage capture() {
+    // An off-screen image of the view (0 x 0) or of its own size.
+    PixelImage capture(int width = 0, int height = 0) {
         PixelImage image;
         RendererPause pause(*renderer);
-        EXPECT_TRUE(renderer->capture(image, 0, 0));
+        EXPECT_TRUE(renderer->capture(image, width, height));
         return image;
     }
     // The centre pixel of the view; rows of a PixelImage run bottom to top.
@@ -106,7 +107,7 @@ TEST_F(TreeDrawing, ShowsALitCubeInItsMaterialColourAgainstTheBackground) {
     EXPECT_TRUE(near(centre(image), {133, 66, 199})) << show(centre(image));
     EXPECT_EQ(centre(image)[3], 255);
     EXPECT_TRUE(near(image.rgba(5, 5), {0, 0, 0})) << show(image.rgba(5, 5));
-    EXPECT_EQ(image.rgba(5, 5)[3], 0);
+    EXPECT_EQ(image.rgba(5, 5)[3], 255);
 }
 
 TEST_F(TreeDrawing, TheSceneLightDirectionStaysInTheWorldWhenTheCameraTurns) {
@@ -139,7 +140,6 @@ TEST_F(TreeDrawing, AHiddenGroupIsNotDrawn) {
     START_OR_SKIP();
     const PixelImage image = capture();
     EXPECT_TRUE(near(centre(image), {0, 0, 0})) << show(centre(image));
-    EXPECT_EQ(centre(image)[3], 0);
     EXPECT_TRUE(drawer->entries().empty());
 }
 
@@ -154,7 +154,7 @@ TEST_F(TreeDrawing, AHiddenShapeIsNotDrawnButItsVisibleNeighbourIs) {
     first->hide();
     START_OR_SKIP();
     const PixelImage image = capture();
-    EXPECT_EQ(centre(image)[3], 0) << show(centre(image));
+    EXPECT_TRUE(near(centre(image), {0, 0, 0})) << show(centre(image));
     // x = 3 at depth 9 lies at 3 / (9 tan 22.5 degrees) = 0.80 of the half width.
     EXPECT_TRUE(near(image.rgba(100, 180), {0, 255, 0})) << show(image.rgba(100, 180));
 }
@@ -187,8 +187,28 @@ TEST_F(TreeDrawing, ATransparentShapeBlendsOverAnOpaqueOneBehindIt) {
     const PixelImage image = capture();
     // Alpha 1 - 0.5 squared = 0.75 of red over blue.
     EXPECT_TRUE(near(centre(image), {191, 0, 64})) << show(centre(image));
+    // What lay below a blended pixel is never seen through it.
+    EXPECT_EQ(centre(image)[3], 255);
     // Beside the small cube the opaque one shows unblended.
     EXPECT_TRUE(near(image.rgba(100, 134), {0, 0, 255})) << show(image.rgba(100, 134));
+}
+
+TEST_F(TreeDrawing, TexturesKeepTheirColoursInTheFirstFrameAfterAResize) {
+    // Three-component pixels carry no alpha of their own; drawn blended they would vanish.
+    testing::readInto(*scene.root,
+                      "Shape { appearance Appearance { material Material { emissiveColor 1 1 1 "
+                      "diffuseColor 0 0 0 } texture PixelTexture { image 1 1 3 0x00FF00 } } "
+                      "geometry Box { size 2 2 2 } }\n");
+    START_OR_SKIP();
+    renderer->setBackground({0.0f, 0.0f, 1.0f});
+    // Each capture of another size resizes the view for its one frame.
+    for (const int size : {kSize / 2, kSize + 20, kSize / 2 + 1}) {
+        const PixelImage image = capture(size, size);
+        ASSERT_EQ(image.cols, size);
+        const std::array<int, 4> c = image.rgba(size / 2, size / 2);
+        EXPECT_TRUE(near(c, {0, 255, 0})) << size << show(c);
+        EXPECT_EQ(c[3], 255);
+    }
 }
 
 TEST_F(TreeDrawing, ATransformedNodeLandsWhereItsGlobalMatrixSays) {
@@ -211,8 +231,8 @@ TEST_F(TreeDrawing, ATransformedNodeLandsWhereItsGlobalMatrixSays) {
     const std::array<int, 4> at = image.rgba(176, 100);
     // Lit as a cube of unit scale would be: the normals are renormalised under the scale.
     EXPECT_TRUE(near(at, {0, 106, 0})) << show(at);
-    EXPECT_EQ(centre(image)[3], 0) << "nothing at the origin";
-    EXPECT_EQ(image.rgba(176, 120)[3], 0) << "the cube is half as wide as it was made";
+    EXPECT_TRUE(near(centre(image), {0, 0, 0})) << "nothing at the origin";
+    EXPECT_TRUE(near(image.rgba(176, 120), {0, 0, 0})) << "the cube is half as wide as it was made";
     ASSERT_EQ(drawer->entries().size(), 1u);
     const Bounds& box = drawer->entries()[0].box;
     EXPECT_NEAR(box.min[1], 2.5f, 1e-4f);
@@ -258,7 +278,7 @@ TEST_F(TreeDrawing, APickRayThroughADrawnPixelHitsTheShapeThere) {
                 t1 = std::min(t1, b);
             }
             const bool hit = t0 <= t1;
-            const bool drawn = image.rgba(kSize - 1 - y, x)[3] > 128;
+            const bool drawn = image.rgba(kSize - 1 - y, x)[0] > 128;  // yellow on black
             (hit ? hits : misses)++;
             if (hit != drawn) ++disagreements;
         }
@@ -285,6 +305,7 @@ TEST_F(TreeDrawing, TheViewShowsTheSameCubeThroughItsBufferObjects) {
         ++frames->count;
     });
     renderer->setViewSize(kSize, kSize);
+    renderer->setBackground({0.2f, 0.3f, 0.8f});
     renderer->setScene(drawer.get());
     if (!renderer->start() || !renderer->waitUntilRunning(20s)) GTEST_SKIP() << "no OpenGL here";
     renderer->requestRedraw();
@@ -304,6 +325,10 @@ TEST_F(TreeDrawing, TheViewShowsTheSameCubeThroughItsBufferObjects) {
     const std::size_t at = (std::size_t(kSize / 2) * kSize + kSize / 2) * 4;
     const std::array<int, 4> c{frame[at], frame[at + 1], frame[at + 2], frame[at + 3]};
     EXPECT_TRUE(near(c, {133, 66, 199})) << show(c);
+    // The window paints these bytes as they are: the background is opaque, in its colour.
+    const std::array<int, 4> corner{frame[0], frame[1], frame[2], frame[3]};
+    EXPECT_TRUE(near(corner, {51, 76, 204})) << show(corner);
+    EXPECT_EQ(corner[3], 255);
 }
 
 TEST_F(TreeDrawing, TheCurrentLightNodeLightsTheScene) {

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,7 +94,16 @@ private slots:
         qputenv("TMPDIR", temp.path().toUtf8());
         initSettingsFiles(temp.path().toStdString());
         guide = temp.path() + "/example.iv";
-        QVERIFY(QFile::copy(QStringLiteral(KINEMO_EXAMPLE_GUIDE), guide));
+        // The example guide under a sky-blue background.
+        QFile example(QStringLiteral(KINEMO_EXAMPLE_GUIDE));
+        QVERIFY(example.open(QIODevice::ReadOnly));
+        QByteArray text = example.readAll();
+        const qsizetype light = text.indexOf("DirectionalLight {");
+        QVERIFY(light > 0);
+        text.insert(light, "Background { skyColor 0.2 0.3 0.8 }\n\n");
+        QFile copy(guide);
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        QCOMPARE(copy.write(text), text.size());
     }
 
     void init() {
@@ -110,6 +120,8 @@ private slots:
         frame->initialise(readWindowSizeSettings());
         QTRY_VERIFY(currentScene() != nullptr);
         QTRY_VERIFY(animationState().currentChapter != nullptr);
+        // Commands that need the render thread find it running.
+        QVERIFY(services->renderer()->waitUntilRunning(std::chrono::seconds(20)));
         playbackState().speed = playbackState().maxSpeed;
     }
 
@@ -230,6 +242,45 @@ private slots:
         QCOMPARE(currentViewpoint(), viewpointAt(0));
         frame->logic().rebuildViewpointMenu();
         QVERIFY(entry(frame->viewpointMenu(), "Right")->isChecked());
+    }
+
+    void theViewShowsTheSamePictureAfterAChapterPlayedAndWasRewound() {
+        ViewerView* view = frame->viewerView();
+        const QImage before = shownView();
+        QCOMPARE(before.size(), view->size());
+        // A corner shows the scene's background, opaque.
+        QVERIFY2(nearColour(before.pixel(2, 2), qRgb(51, 76, 204)), qPrintable(showColour(before.pixel(2, 2))));
+        QVERIFY(differingPixels(before, renderedView()) < before.width() * before.height() / 200);
+
+        QTest::mouseClick(frame->playerPanel()->button(PlayerPanel::Button::PlayForward), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!services->playerModel()->pressedButton(), 30000);
+        const QImage atStop = shownView();
+        QVERIFY2(differingPixels(before, atStop) > 0, "the parts did not move");
+        choose(frame->chapterMenu()->actions()[0]);
+        const QImage after = shownView();
+        // No copy of the parts where they stood while playing.
+        const int differing = differingPixels(before, after);
+        QVERIFY2(differing < before.width() * before.height() / 200, qPrintable(QString::number(differing)));
+        QVERIFY(differingPixels(after, renderedView()) < before.width() * before.height() / 200);
+    }
+
+    void viewCommandsAndSaveBmpLetPlaybackGoOn() {
+        const std::vector<AnimationGroup*> chapters = chapterList();
+        playbackState().speed = 4.0f;
+        QTest::mouseClick(frame->playerPanel()->button(PlayerPanel::Button::PlayToEnd), Qt::LeftButton);
+        QTest::qWait(100);
+        const QString file = temp.path() + "/playing.bmp";
+        platform->setScriptedFileName(file.toStdString());
+        frame->findChild<QAction*>("actionFitToWorkpart")->trigger();
+        frame->findChild<QAction*>("actionInitialView")->trigger();
+        frame->findChild<QAction*>("actionSaveBmp")->trigger();
+        platform->setScriptedFileName(std::nullopt);
+        QVERIFY(QFile::exists(file));
+        QVERIFY(services->playerModel()->isPressed(PlayerButton::PlayToEnd));
+        // The chapter plays on to its end, where the next one stands ready and the button is up.
+        QTRY_VERIFY_WITH_TIMEOUT(!services->playerModel()->pressedButton(), 20000);
+        QCOMPARE(animationState().currentChapter, chapters[1]);
+        QVERIFY(!frame->playerPanel()->button(PlayerPanel::Button::PlayToEnd)->isChecked());
     }
 
     void theViewCommandsChangeTheView() {
@@ -432,6 +483,53 @@ private slots:
     }
 
 private:
+    // The 3D view as the window shows it, once the frames have stopped coming.
+    QImage shownView() {
+        ViewerView* view = frame->viewerView();
+        std::uint64_t painted = view->framesPainted();
+        for (int quiet = 0, rounds = 0; quiet < 3 && rounds < 200; ++rounds) {
+            QTest::qWait(100);
+            const bool idle = services->renderer()->queuedEvents() == 0;
+            quiet = idle && view->framesPainted() == painted ? quiet + 1 : 0;
+            painted = view->framesPainted();
+        }
+        const QPoint at = view->mapTo(view->window(), QPoint(0, 0));
+        return view->screen()
+            ->grabWindow(view->window()->winId(), at.x(), at.y(), view->width(), view->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    // The same view drawn off-screen, top row first.
+    QImage renderedView() {
+        Renderer* renderer = services->renderer();
+        PixelImage pixels;
+        {
+            RendererPause pause(*renderer);
+            if (!renderer->capture(pixels, 0, 0)) return {};
+        }
+        QImage image(pixels.cols, pixels.rows, QImage::Format_RGB32);
+        for (int y = 0; y < pixels.rows; ++y)
+            for (int x = 0; x < pixels.cols; ++x) {
+                const std::array<int, 4> p = pixels.rgba(pixels.rows - 1 - y, x);
+                image.setPixel(x, y, qRgb(p[0], p[1], p[2]));
+            }
+        return image;
+    }
+    static bool nearColour(QRgb a, QRgb b, int tolerance = 4) {
+        return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+               std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+    }
+    static QString showColour(QRgb c) { return QString("(%1,%2,%3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)); }
+    // Pixels further apart than the tolerance; every pixel when the sizes differ.
+    static int differingPixels(const QImage& a, const QImage& b) {
+        if (a.size() != b.size()) return std::max(1, a.width() * a.height());
+        int count = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (!nearColour(a.pixel(x, y), b.pixel(x, y), 12)) ++count;
+        return count;
+    }
+
     QTemporaryDir temp;
     QString guide;
     std::unique_ptr<AnsweringPlatform> platform;
