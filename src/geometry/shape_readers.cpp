@@ -236,13 +236,24 @@ void finishShape(GroupNode& g, ShapeNode* shape) {
     }
 }
 
+void keepDefinedAppearance(ShapeNode& shape) {
+    DefRegistry& registry = defRegistry();
+    const Appearance& look = shape.appearance();
+    if (registry.isDefined(&look) || registry.isDefined(&look.material()) ||
+        (look.texture() && registry.isDefined(look.texture())))
+        registry.keep(shape.takeAppearance());
+}
+
 const char* readVrml2Shape(GroupNode& g, const char* after) {
     auto shape = std::make_unique<ShapeNode>(true);
     ShapeNode* raw = attachShape(g, std::move(shape));
     if (!raw) return after;
     const char* p = raw->readFromString(after, nullptr, &g);
     if (!raw->geometry() && raw->parent()) {
-        // Nothing to draw: a face set that failed, or a body without geometry.
+        // Nothing to draw: a face set that failed, or a body without geometry. CAD exports begin
+        // with such shapes only to DEF the materials that the later shapes USE, so a look that
+        // carries a DEF name outlives the shape.
+        keepDefinedAppearance(*raw);
         if (std::unique_ptr<Node> gone = raw->detachFromParent()) gone.reset();
     }
     return p;
