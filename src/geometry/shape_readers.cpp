@@ -360,6 +360,12 @@ bool useVrml1Object(GroupNode& g, BasicObject& object) {
         state.diffuseColours.reset();
         return true;
     }
+    if (auto* texture = dynamic_cast<Texture*>(&object)) {
+        auto copy = std::make_shared<Texture>();
+        copy->copyFrom(*texture);
+        state.texture = copy;
+        return true;
+    }
     if (auto* face = dynamic_cast<FaceObject*>(&object)) {
         ShapeNode* shape = newVrml1Shape(g);
         if (!shape) return true;
@@ -456,6 +462,12 @@ void registerShapeReaders() {
             auto t = std::make_shared<Texture>();
             const char* p = t->readFromString(after, reading::textEndFor(after, nullptr));
             stateOf(g).texture = t->image() || !t->fileName().empty() ? t : nullptr;
+            // Like a VRML 1 material: the state goes with its separator, a DEF'd copy stays.
+            if (stateOf(g).texture && defRegistry().hasPendingName()) {
+                auto copy = std::make_unique<Texture>();
+                copy->copyFrom(*t);
+                reading::registerSnapshot(std::move(copy));
+            }
             return p;
         });
     // "MaterialBinding { value PER_FACE }": how the separator's face sets take the colours of

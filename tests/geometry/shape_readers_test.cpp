@@ -65,6 +65,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "appearance Appearance { texture USE T }"}),
     [](const ::testing::TestParamInfo<Definition>& info) { return std::string(info.param.name); });
 
+TEST(ShapeReaders, Vrml1TexturesAreDefinedAndUsedLikeMaterials) {
+    ReportRecorder reports;
+    ReadScene r(
+        "Separator { DEF T Texture2 { image 2 1 3 0xff0000 0x00ff00 } }\n"
+        "Separator { USE T Coordinate3 { point [0 0 0, 1 0 0, 0 1 0] } IndexedFaceSet { coordIndex [0, 1, 2, -1] } }",
+        SourceType::Vrml1, -1.0f);
+    EXPECT_FALSE(reports.reported("USE")) << reports.reports.front();
+    ASSERT_EQ(r.shapes().size(), 1u);
+    ASSERT_NE(r.shape()->appearance().texture(), nullptr);
+    EXPECT_EQ(r.shape()->appearance().texture()->image()->width(), 2);
+}
+
 TEST(ShapeReaders, CoordinatesDefinedInAShapeThatFailsStayUsable) {
     ReportRecorder reports;
     ReadScene r(
