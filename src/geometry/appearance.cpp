@@ -27,6 +27,8 @@ const char* Appearance::readFromString(const char* text, const char* end) {
             const std::string name(readFieldWord(p, end));
             BasicObject* object = findDefinedObject(name);
             if (auto* material = dynamic_cast<Material*>(object)) {
+                // As read and as shown: the writer saves the values as read.
+                material_->copyValues(*material, false);
                 material_->copyValues(*material, true);
             } else if (auto* appearance = dynamic_cast<Appearance*>(object)) {
                 if (appearance != this) copyFrom(*appearance);

@@ -79,6 +79,10 @@ void freeTextureNames() { textureTable().clear(deleteNames); }
 
 void compactTextureNames() { textureTable().compact(deleteNames); }
 
+void releaseUnusedTextureNames() {
+    if (textureTable().takeCompactRequest()) compactTextureNames();
+}
+
 void setTextureRedrawRequest(std::function<void()> request) { redrawRequest() = std::move(request); }
 
 }  // namespace kinemo

@@ -16,6 +16,8 @@ void bindTexture(Texture& texture, bool rebindEveryUse = false);
 // Deletes every texture name (the scene is closed) / those of images no longer shown.
 void freeTextureNames();
 void compactTextureNames();
+// Compacts when a closed scene asked for it; called at the start of every frame.
+void releaseUnusedTextureNames();
 // Called after a texture was uploaded, so that the renderer draws again.
 void setTextureRedrawRequest(std::function<void()> request);
 

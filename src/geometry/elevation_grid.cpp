@@ -69,6 +69,13 @@ const char* ElevationGrid::readFromString(const char* text, const char* end, Sha
         }
         return true;
     });
+    // Lengths are scaled as they are read, so that the fields (and what a save writes) hold what
+    // is shown; the mesh built from them is not scaled again.
+    if (readingState().importScaling) {
+        xSpacing = float(readingState().scaled(xSpacing));
+        zSpacing = float(readingState().scaled(zSpacing));
+        for (float& h : heights) h = float(readingState().scaled(h));
+    }
     build(node);
     return pos;
 }
@@ -88,16 +95,15 @@ bool ElevationGrid::build(ShapeNode* node) {
         colours.reset();
     }
     const std::int32_t nx = xDimension, nz = zDimension;
-    const double scale = readingState().importScaling ? readingState().importScaleFactor : 1.0;
     auto face = std::make_unique<FaceObject>();
     copyShapeSettings(face->settings, settings);
     face->points = std::make_unique<MatrixF>(nx * nz, 3);
     for (std::int32_t j = 0; j < nz; ++j)
         for (std::int32_t i = 0; i < nx; ++i) {
             float* p = face->points->row(j * nx + i);
-            p[0] = float(i * xSpacing * scale);
-            p[1] = float(heights[std::size_t(j) * std::size_t(nx) + std::size_t(i)] * scale);
-            p[2] = float(j * zSpacing * scale);
+            p[0] = float(i) * xSpacing;
+            p[1] = heights[std::size_t(j) * std::size_t(nx) + std::size_t(i)];
+            p[2] = float(j) * zSpacing;
         }
     // Two triangles per cell, wound as the grid faces (ccw off turns them), numbered like the grid
     // points: the per-vertex lists below are this list, so they follow the points through reading.
@@ -163,6 +169,7 @@ bool ElevationGrid::build(ShapeNode* node) {
         face->texCoordIndex = std::make_unique<VectorL>(*cornerList);
     }
     face->setState(FaceObject::Cleaned);
+    face->importScaled = true;
     if (!face->finishReading(node, nullptr)) return false;
     if (colourPerPoint && face->coordIndex && face->coordIndex->count() == length) {
         // Reading keeps the corners where they are (the triangles are already wound), so the grid's

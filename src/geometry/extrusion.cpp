@@ -90,8 +90,12 @@ const char* Extrusion::readFromString(const char* text, const char* end, ShapeNo
         return true;
     });
     if (!creaseSet) settings.creaseAngle = 0.0f;
-    if (readingState().importScaling)
+    // Lengths are scaled as they are read, so that the fields (and what a save writes) hold what
+    // is shown; the mesh built from them is not scaled again.
+    if (readingState().importScaling) {
         for (float& v : spine) v = float(readingState().scaled(v));
+        for (float& v : crossSection) v = float(readingState().scaled(v));
+    }
     build();
     return pos;
 }
@@ -220,6 +224,7 @@ bool Extrusion::build() {
     face->coordIndex = std::make_unique<VectorL>(std::int32_t(c.size()));
     std::memcpy(face->coordIndex->data(), c.data(), c.size() * sizeof(std::int32_t));
     face->setState(FaceObject::Cleaned);
+    face->importScaled = true;
     if (!face->finishReading(nullptr, nullptr)) return false;
     mesh_ = std::move(face);
     for (int i = 0; i < 3; ++i)

@@ -162,6 +162,9 @@ public:
     std::unique_ptr<MatrixF> lineColours;
     std::unique_ptr<VectorL> lineColourIndex;
     bool texCoordNull = false;
+    // The points carry the import scale already (a mesh built from fields that were scaled as they
+    // were read): finishing does not scale them again.
+    bool importScaled = false;
     // While a VRML 1 or Inventor face set is read: how its colours bind (a VertexProperty's
     // orderedRGBA); colorIndex then holds its materialIndex as read. The shape reader turns both
     // into per-face colours before finishReading.

@@ -605,10 +605,11 @@ bool FaceObject::finishReading(ShapeNode* node, GroupNode* parent) {
     }
 
     const ReadingState& rs = readingState();
-    if (rs.importScaling && rs.importScaleFactor != 1.0) {
+    if (rs.importScaling && rs.importScaleFactor != 1.0 && !importScaled) {
         const float factor = float(rs.importScaleFactor);
         for (float& v : std::span<float>(points->data(), std::size_t(points->elementCount()))) v *= factor;
     }
+    importScaled = true;
 
     if (coordIndex) {
         const Binding b = settings.normalBinding;

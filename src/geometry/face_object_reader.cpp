@@ -30,15 +30,6 @@ const char* skipSpaces(const char* p, const char* end) {
     return p;
 }
 
-struct SnapshotStore {
-    std::vector<std::unique_ptr<BasicObject>> objects;
-    std::size_t registrySize = 0;
-};
-SnapshotStore& snapshots() {
-    static SnapshotStore s;
-    return s;
-}
-
 }  // namespace
 
 namespace reading {
@@ -63,12 +54,8 @@ std::string_view readWord(const char*& p, const char* end) {
 void registerSnapshot(std::unique_ptr<BasicObject> copy) {
     DefRegistry& registry = defRegistry();
     if (!registry.hasPendingName() || !copy) return;
-    SnapshotStore& store = snapshots();
-    // The registry was emptied for a new scene: the copies of the old one can go.
-    if (registry.size() < store.registrySize) clearDefSnapshots();
     registry.registerDef(copy.get());
-    store.objects.push_back(std::move(copy));
-    store.registrySize = registry.size();
+    registry.keep(std::move(copy));
 }
 
 const char* readMatrix(const char* p, const char* end, std::int32_t columns, std::unique_ptr<MatrixF>& dest,
@@ -163,13 +150,6 @@ const char* readNodeList(const char* p, const char* end, Keyword field, std::int
 }
 
 }  // namespace reading
-
-void clearDefSnapshots() {
-    SnapshotStore& store = snapshots();
-    for (auto& o : store.objects) defRegistry().forget(o.get());
-    store.objects.clear();
-    store.registrySize = 0;
-}
 
 using namespace reading;
 

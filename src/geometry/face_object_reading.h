@@ -16,9 +16,6 @@ namespace kinemo {
 
 class FaceObject;
 
-// Forgets the copies of DEF'd point, normal and index lists (the scene is closed).
-void clearDefSnapshots();
-
 namespace reading {
 
 // end when given; else the end of the text being read, or the zero byte.
@@ -27,7 +24,8 @@ const char* textEndFor(const char* text, const char* end);
 bool binaryLists();
 std::string_view readWord(const char*& p, const char* end);
 // A DEF'd list is registered as a copy of its own, so that cleaning the face set that read it
-// (which renumbers its points) cannot change what a later USE gets.
+// (which renumbers its points) cannot change what a later USE gets. The registry keeps the copy
+// until the scene's names are dropped.
 void registerSnapshot(std::unique_ptr<BasicObject> copy);
 // A list of rows of columns floats into dest (null when empty); registered under a pending DEF.
 const char* readMatrix(const char* p, const char* end, std::int32_t columns, std::unique_ptr<MatrixF>& dest,

@@ -1,6 +1,7 @@
 #include "geometry/image_list.h"
 
 #include "geometry/image_settings.h"
+#include "geometry/texture_table.h"
 
 namespace kinemo {
 
@@ -52,6 +53,11 @@ void ImageList::clear() {
 ImageList& imageList() {
     static ImageList list;
     return list;
+}
+
+void releaseSceneImages() {
+    imageList().clear();
+    textureTable().requestCompact();
 }
 
 std::shared_ptr<ImageImpl> findOrLoad(std::string_view name, bool gif) { return imageList().findOrLoad(name, gif); }

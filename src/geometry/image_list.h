@@ -39,6 +39,10 @@ private:
 
 ImageList& imageList();
 
+// A scene is closed: its images (and its failures) are forgotten, so that the next document loads
+// its files afresh, and the names of textures no longer shown are given back at the next frame.
+void releaseSceneImages();
+
 // Shorthand for imageList().findOrLoad.
 std::shared_ptr<ImageImpl> findOrLoad(std::string_view name, bool gif);
 

@@ -18,11 +18,6 @@ namespace {
 
 constexpr int kMaterialKeywordBudget = 999;
 
-std::vector<std::unique_ptr<Material>>& vrml1Copies() {
-    static std::vector<std::unique_ptr<Material>> copies;
-    return copies;
-}
-
 float largest(const Colour& c) { return std::max({c[0], c[1], c[2]}); }
 
 Colour scaled(const Colour& c, float f) { return {c[0] * f, c[1] * f, c[2] * f}; }
@@ -73,8 +68,6 @@ void appendColour(std::string& out, const Colour& c) {
 }  // namespace
 
 Material::~Material() { forgetDefinedObject(this); }
-
-void clearVrml1MaterialCopies() { vrml1Copies().clear(); }
 
 void MaterialChange::setColorDirection(const Colour& colour) {
     if (colour[0] == kLeave || colour[0] == kRestore) {
@@ -138,8 +131,7 @@ const char* Material::readFromString(const char* text, const char* end) {
         });
     if (hasPendingDefName()) {
         if (readingVrml1File()) {
-            vrml1Copies().push_back(std::make_unique<Material>(*this));
-            registerPendingDef(vrml1Copies().back().get());
+            registerAndKeepDefinedObject(std::make_unique<Material>(*this));
         } else {
             registerPendingDef(this);
         }

@@ -104,8 +104,4 @@ private:
     float shininess_ = kDefaultShininess, baseShininess_ = kDefaultShininess;
 };
 
-// VRML 1 materials are state that later shapes copy: the reader registers a copy under the DEF
-// name, kept here until the scene is closed.
-void clearVrml1MaterialCopies();
-
 }  // namespace kinemo

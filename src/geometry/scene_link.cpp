@@ -20,6 +20,13 @@ BasicObject* findDefinedObject(std::string_view name) { return defRegistry().fin
 
 void forgetDefinedObject(const BasicObject* object) { defRegistry().forget(object); }
 
+void registerAndKeepDefinedObject(std::unique_ptr<BasicObject> object) {
+    DefRegistry& registry = defRegistry();
+    if (!object || !registry.hasPendingName()) return;
+    registry.registerDef(object.get());
+    registry.keep(std::move(object));
+}
+
 bool readingVrml1File() { return readingState().isVrml1(); }
 
 bool readingSolidworksFile() { return readingState().cadSource == CadSource::Solidworks; }

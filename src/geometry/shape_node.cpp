@@ -41,6 +41,12 @@ ShapeNode::ShapeNode(bool withId) : Node(withId), appearance_(std::make_unique<A
 
 ShapeNode::~ShapeNode() = default;
 
+std::unique_ptr<Appearance> ShapeNode::takeAppearance() {
+    std::unique_ptr<Appearance> taken = std::move(appearance_);
+    appearance_ = std::make_unique<Appearance>();
+    return taken;
+}
+
 void ShapeNode::setGeometry(std::unique_ptr<ShapeBasics> geometry) {
     geometry_ = std::move(geometry);
     if (geometry_) geometry_->setOwner(this);

@@ -50,6 +50,8 @@ public:
 
     Appearance& appearance() { return *appearance_; }
     const Appearance& appearance() const { return *appearance_; }
+    // Hands the appearance over and takes a new empty one.
+    std::unique_ptr<Appearance> takeAppearance();
     ShapeBasics* geometry() const { return geometry_.get(); }
     void setGeometry(std::unique_ptr<ShapeBasics> geometry);
     std::unique_ptr<ShapeBasics> releaseGeometry() { return std::move(geometry_); }

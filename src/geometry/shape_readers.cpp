@@ -236,13 +236,24 @@ void finishShape(GroupNode& g, ShapeNode* shape) {
     }
 }
 
+void keepDefinedAppearance(ShapeNode& shape) {
+    DefRegistry& registry = defRegistry();
+    const Appearance& look = shape.appearance();
+    if (registry.isDefined(&look) || registry.isDefined(&look.material()) ||
+        (look.texture() && registry.isDefined(look.texture())))
+        registry.keep(shape.takeAppearance());
+}
+
 const char* readVrml2Shape(GroupNode& g, const char* after) {
     auto shape = std::make_unique<ShapeNode>(true);
     ShapeNode* raw = attachShape(g, std::move(shape));
     if (!raw) return after;
     const char* p = raw->readFromString(after, nullptr, &g);
     if (!raw->geometry() && raw->parent()) {
-        // Nothing to draw: a face set that failed, or a body without geometry.
+        // Nothing to draw: a face set that failed, or a body without geometry. CAD exports begin
+        // with such shapes only to DEF the materials that the later shapes USE, so a look that
+        // carries a DEF name outlives the shape.
+        keepDefinedAppearance(*raw);
         if (std::unique_ptr<Node> gone = raw->detachFromParent()) gone.reset();
     }
     return p;
@@ -349,6 +360,12 @@ bool useVrml1Object(GroupNode& g, BasicObject& object) {
         state.diffuseColours.reset();
         return true;
     }
+    if (auto* texture = dynamic_cast<Texture*>(&object)) {
+        auto copy = std::make_shared<Texture>();
+        copy->copyFrom(*texture);
+        state.texture = copy;
+        return true;
+    }
     if (auto* face = dynamic_cast<FaceObject*>(&object)) {
         ShapeNode* shape = newVrml1Shape(g);
         if (!shape) return true;
@@ -445,6 +462,12 @@ void registerShapeReaders() {
             auto t = std::make_shared<Texture>();
             const char* p = t->readFromString(after, reading::textEndFor(after, nullptr));
             stateOf(g).texture = t->image() || !t->fileName().empty() ? t : nullptr;
+            // Like a VRML 1 material: the state goes with its separator, a DEF'd copy stays.
+            if (stateOf(g).texture && defRegistry().hasPendingName()) {
+                auto copy = std::make_unique<Texture>();
+                copy->copyFrom(*t);
+                reading::registerSnapshot(std::move(copy));
+            }
             return p;
         });
     // "MaterialBinding { value PER_FACE }": how the separator's face sets take the colours of

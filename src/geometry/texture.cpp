@@ -36,6 +36,8 @@ void appendPair(std::string& out, const char* label, const std::array<float, 2>&
 
 Texture::Texture() { textureSettings(); }
 
+Texture::~Texture() { forgetDefinedObject(this); }
+
 void Texture::setImage(std::shared_ptr<ImageImpl> image) {
     image_ = std::move(image);
     loaded_ = image_ && image_->loaded();
@@ -52,7 +54,7 @@ const char* Texture::readFromString(const char* text, const char* end) {
     const KeyWordMatcher& matcher = textureMatcher();
     long braces = 0, brackets = 0;
     const char* pos = text;
-    bool fileNamed = false;
+    bool fileNamed = false, defined = false;
     for (int n = 0; n < kTextureKeywordBudget; ++n) {
         const KeywordHit hit = matcher.scan(pos, end);
         if (hit.keyword == kw::EndOfString) {
@@ -60,6 +62,17 @@ const char* Texture::readFromString(const char* text, const char* end) {
             break;
         }
         if (hit.keyword == kw::NULL_ && n == 0) return hit.after;
+        if (hit.keyword == kw::USE && n == 0) {
+            // "texture USE name": a copy of a texture read before.
+            pos = hit.after;
+            const std::string name(readFieldWord(pos, end));
+            if (auto* other = dynamic_cast<const Texture*>(findDefinedObject(name))) {
+                if (other != this) copyFrom(*other);
+            } else {
+                reportMessage("Texture, cannot USE " + name, 1, true);
+            }
+            return pos;
+        }
         if (KeyWordMatcher::countBrackets(braces, brackets, hit.keyword)) {
             if (braces < 0) return hit.begin;
             pos = hit.after;
@@ -97,12 +110,16 @@ const char* Texture::readFromString(const char* text, const char* end) {
             envMap_ = true;
         } else if (hit.keyword == kw::DEF) {
             name_ = std::string(readFieldWord(pos, end));
+            setPendingDefName(name_);
+            defined = hasPendingDefName();
         } else {
             logLine(formatC("Unexpected keyword in Texture.readFromString %s", hit.keyword));
             return hit.begin;
         }
     }
     if (fileNamed && !fileName_.empty()) loadFile();
+    // A texture without an image is dropped by its appearance and forgets its name then.
+    if (defined) registerPendingDef(this);
     return pos;
 }
 

@@ -19,6 +19,7 @@ public:
     static constexpr std::int32_t kUploadImpossible = -2;
 
     Texture();
+    ~Texture() override;
 
     // Reads an ImageTexture, PixelTexture or VRML 1 Texture2 body after its keyword; returns the
     // position after the closing brace. "NULL" as the first token means no texture.

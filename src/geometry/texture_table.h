@@ -4,6 +4,7 @@
 // image list hands out once per resolved file), never by their name and size: two PixelTextures
 // of the same size, or equal relative names from different folders, are different images.
 // This part holds no OpenGL calls: the renderer's side (texture_gl.h) generates and deletes names.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,6 +39,10 @@ public:
     void clear(const NameDeleter& erase);
     // Keeps the entries whose image is still shown elsewhere; deletes the others' names.
     void compact(const NameDeleter& erase);
+    // Asks for a compact at the next chance the render thread has (a scene was closed); any
+    // thread may ask. takeCompactRequest is true once per request.
+    void requestCompact() { compactRequested_.store(true, std::memory_order_release); }
+    bool takeCompactRequest() { return compactRequested_.exchange(false, std::memory_order_acq_rel); }
 
     std::size_t entryCount() const { return entries_.size(); }
     std::size_t namesInUse() const { return used_; }
@@ -54,6 +59,7 @@ private:
     std::vector<std::uint32_t> free_;
     std::size_t used_ = 0;
     std::vector<Entry> entries_;
+    std::atomic<bool> compactRequested_{false};
 };
 
 TextureTable& textureTable();

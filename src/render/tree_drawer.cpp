@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "geometry/appearance_gl.h"
 #include "geometry/face_object.h"
 #include "geometry/material_cache.h"
 #include "geometry/shape_node.h"
@@ -151,6 +152,7 @@ void TreeDrawer::beginFrame(const FrameContext&, bool) {
     transparent_.clear();
     materialCache().reset();
     deletePendingFaceBuffers();
+    releaseUnusedTextureNames();
 }
 
 void TreeDrawer::applyLightNodes(const FrameContext&) {

@@ -118,7 +118,15 @@ void DefRegistry::endFile() {
     bases_.pop_back();
 }
 
+void DefRegistry::keep(std::unique_ptr<BasicObject> object) {
+    if (object) kept_.push_back(std::move(object));
+}
+
 void DefRegistry::clear() {
+    // The kept objects forget themselves as they go: the tables must still be whole then.
+    std::vector<std::unique_ptr<BasicObject>> kept;
+    kept.swap(kept_);
+    kept.clear();
     entries_.clear();
     positions_.clear();
     byObject_.clear();

@@ -3,14 +3,15 @@
 // scope: names are looked up from the scope's start on, so an Inline never sees the names of the
 // file that includes it, while that file sees the Inline's names after it.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-namespace kinemo {
+#include "core/basic_object.h"
 
-class BasicObject;
+namespace kinemo {
 
 class DefRegistry {
 public:
@@ -29,10 +30,15 @@ public:
     // A read begins: a new scope starts at the current end. endFile returns to the enclosing scope.
     void beginFile();
     void endFile();
-    // Empties the registry (a new scene).
+    // Empties the registry (a new scene) and deletes the objects it keeps.
     void clear();
     // An object that goes away leaves no entry behind.
     void forget(const BasicObject* object);
+    // True when object is entered under some name.
+    bool isDefined(const BasicObject* object) const { return byObject_.count(object) != 0; }
+    // Holds an object whose owner is gone, or a copy made only for later USEs, so that its DEF
+    // name stays usable until the registry is cleared.
+    void keep(std::unique_ptr<BasicObject> object);
 
     std::size_t size() const { return entries_.size(); }
 
@@ -54,6 +60,7 @@ private:
     long highestFast_ = -1;
     std::size_t lastFound_ = 0;
     std::string pending_;
+    std::vector<std::unique_ptr<BasicObject>> kept_;
 };
 
 DefRegistry& defRegistry();

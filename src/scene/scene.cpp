@@ -1,5 +1,6 @@
 #include "scene/scene.h"
 
+#include "geometry/image_list.h"
 #include "scene/def_registry.h"
 #include "scene/node_table.h"
 #include "scene/reading_state.h"
@@ -23,6 +24,8 @@ Scene::Scene() {
     destroyCurrentScene();
     nodeTable().clear();
     defRegistry().clear();
+    // Also for a scene that was only forgotten (made on the stack).
+    releaseSceneImages();
     top_ = std::make_unique<GroupNode>(false);
     top_->setName("supper_supper_root");
     superRoot_ = top_->createChild<GroupNode>(false);
@@ -50,6 +53,7 @@ Scene::~Scene() {
     top_.reset();
     nodeTable().clear();
     defRegistry().clear();
+    releaseSceneImages();
 }
 
 Scene* currentScene() { return current; }

@@ -37,7 +37,10 @@ void TransformData::invalidate() {
 }
 
 void TransformData::invalidateBelow() {
-    if (!owner_) return;
+    // A group of thousands of parts is invalidated once per part read: walking all its children
+    // each time made reading quadratic, so the walk runs only when a record below has caches.
+    if (!owner_ || !validBelow_) return;
+    validBelow_ = false;
     GroupNode* g = owner_->asGroupNode();
     if (!g) return;
     for (std::size_t i = 0; i < g->childCount(); ++i) {
@@ -153,6 +156,7 @@ void TransformData::updateLocalToGlobalMatrix() {
         globalTranslationF_[i] = tmath::clampToFloat(globalTranslation_[i]);
     }
     validity_ |= LocalToGlobalValid;
+    p->validBelow_ = true;
 }
 
 void TransformData::updateGlobalToLocalMatrix() {
@@ -180,6 +184,7 @@ void TransformData::updateGlobalToLocalMatrix() {
         tmath::multiply3(inv, p->globalToLocal_, globalToLocal_);
     }
     validity_ |= GlobalToLocalValid;
+    p->validBelow_ = true;
 }
 
 const float* TransformData::localToGlobal() {

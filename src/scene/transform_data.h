@@ -81,6 +81,8 @@ private:
     bool globalUniform_ = true;
     bool localValid_ = false;
     unsigned validity_ = 0;
+    // A record of a child may hold valid caches (set when one makes them, cleared by the walk).
+    bool validBelow_ = false;
 };
 
 }  // namespace kinemo

@@ -38,6 +38,36 @@ const char* kTwoByTwo =
     "Shape { geometry ElevationGrid { xDimension 2 zDimension 2 height [ 0 0 0 0 ]"
     " color Color { color [ 1 0 0, 0 1 0, 0 0 1, 1 1 1 ] } } }";
 
+// The import scale is applied once, to spacings and heights, so that a save holds what was shown
+// and a reload (never scaled: the file is ours) shows the same.
+TEST(ElevationGridScale, ImportScaleAppliesOnceAndASaveReadsBackTheSame) {
+    const auto expectBounds = [](const ElevationGrid& g) {
+        EXPECT_FLOAT_EQ(g.boundsMax[0], 2.0f);
+        EXPECT_FLOAT_EQ(g.boundsMax[1], 3.0f);
+        EXPECT_FLOAT_EQ(g.boundsMax[2], 2.0f);
+    };
+    std::string saved;
+    {
+        testing::TestScene scene(-1.0f);
+        registerShapeReaders();
+        readingState().source = SourceType::Vrml2;
+        readingState().importScaling = true;
+        readingState().importScaleFactor = 0.5;
+        testing::readInto(*scene.root,
+                          "Shape { geometry ElevationGrid { xDimension 3 zDimension 2 xSpacing 2 zSpacing 4"
+                          " height [ 0 0 0 6 6 6 ] } }");
+        ASSERT_EQ(scene.root->childCount(), 1u);
+        auto* g = dynamic_cast<ElevationGrid*>(scene.root->child(0)->asShapeNode()->geometry());
+        ASSERT_TRUE(g && g->mesh());
+        expectBounds(*g);
+        g->writeText(saved);
+    }
+    ReadScene back("Shape { geometry" + saved + " }");
+    const ElevationGrid* g = gridOf(back);
+    ASSERT_TRUE(g && g->mesh());
+    expectBounds(*g);
+}
+
 TEST(ElevationGridColours, ColoursPerPointAreDrawnAtTheirCorners) {
     ReadScene r(kTwoByTwo);
     const ElevationGrid* g = gridOf(r);

@@ -11,6 +11,7 @@
 
 #include "geometry/appearance_gl.h"
 #include "geometry/image.h"
+#include "geometry/image_list.h"
 #include "geometry/material_cache.h"
 #include "geometry/texture_table.h"
 #include "image_test_support.h"
@@ -153,6 +154,31 @@ TEST_F(GlDrawing, UploadedTexturePixelsAreTheImageFromItsBottomRow) {
     const auto& pixels = t.image()->pixels();
     ASSERT_EQ(pixels.size(), 4u);
     EXPECT_EQ(std::memcmp(texels.data(), pixels.data(), 16), 0) << "the image's words go up as they are";
+    glDisable(GL_TEXTURE_2D);
+}
+
+// Each document shows its own images: the names of those no longer shown must come back when the
+// scene is closed, or after about MaxNumTexture images no texture is drawn any more.
+TEST_F(GlDrawing, ClosedScenesGiveTheirTextureNamesBack) {
+    Texture shown;
+    shown.readFromString("PixelTexture { image 1 1 3 0x0000FF }");
+    bindTexture(shown);
+    ASSERT_GT(shown.textureName(), 0);
+    for (int document = 0; document < textureSettings().maxNumTexture + 100; ++document) {
+        {
+            Texture t;
+            t.readFromString("PixelTexture { image 2 1 3 0xFF0000 0x00FF00 }");
+            bindTexture(t);
+            ASSERT_GT(t.textureName(), 0) << "document " << document;
+        }
+        releaseSceneImages();
+        releaseUnusedTextureNames();
+    }
+    EXPECT_EQ(textureTable().entryCount(), 1u) << "only the texture still shown keeps its name";
+    bindTexture(shown);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, shown.textureName());
     glDisable(GL_TEXTURE_2D);
 }
 

@@ -87,6 +87,34 @@ TEST(SphereShape, ImportScaleMultipliesTheRadius) {
     EXPECT_EQ(out, " Sphere {\n    radius 0.500000 \n  }");
 }
 
+// The import scale is applied once, to the fields, so that a save holds what was shown and a
+// reload (never scaled: the file is ours) shows the same.
+TEST(ExtrusionShape, ImportScaleAppliesOnceAndASaveReadsBackTheSame) {
+    std::string saved;
+    {
+        testing::TestScene scene(-1.0f);
+        registerShapeReaders();
+        readingState().source = SourceType::Vrml2;
+        readingState().importScaling = true;
+        readingState().importScaleFactor = 0.5;
+        testing::readInto(*scene.root, "Shape { geometry Extrusion { spine [ 0 0 0, 0 4 0 ] } }");
+        ASSERT_EQ(scene.root->childCount(), 1u);
+        auto* e = dynamic_cast<Extrusion*>(scene.root->child(0)->asShapeNode()->geometry());
+        ASSERT_TRUE(e && e->mesh());
+        EXPECT_FLOAT_EQ(e->boundsMin[1], 0.0f);
+        EXPECT_FLOAT_EQ(e->boundsMax[1], 2.0f);
+        EXPECT_FLOAT_EQ(e->boundsMin[0], -0.5f);
+        EXPECT_FLOAT_EQ(e->boundsMax[0], 0.5f);
+        e->writeText(saved);
+    }
+    ReadScene back("Shape { geometry" + saved + " }");
+    auto* e = dynamic_cast<Extrusion*>(back.shape()->geometry());
+    ASSERT_TRUE(e && e->mesh());
+    EXPECT_FLOAT_EQ(e->boundsMax[1], 2.0f);
+    EXPECT_FLOAT_EQ(e->boundsMin[0], -0.5f);
+    EXPECT_FLOAT_EQ(e->boundsMax[0], 0.5f);
+}
+
 TEST(ExtrusionShape, OneSpinePointIsReportedAndDrawsNothing) {
     ReportRecorder rec;
     ReadScene r("Shape { geometry Extrusion { spine [ 0 0 0 ] } }");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "geometry/appearance.h"
 #include "geometry/binary_io.h"
@@ -258,6 +259,32 @@ TEST_F(AppearanceTest, CopiesCurrentMaterialValuesAndTheTexture) {
     EXPECT_FLOAT_EQ(b.material().diffuse()[1], 1);
     ASSERT_NE(b.texture(), nullptr);
     EXPECT_EQ(b.texture()->image(), a.texture()->image());
+}
+
+// A texture file that was missing or has changed is read again once its scene is closed.
+TEST_F(TextureTest, AClosedSceneForgetsItsImagesAndTheirFailures) {
+    const std::string folder = ::testing::TempDir() + "kinemo_texture_reload/";
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "later.jpg";
+    std::filesystem::remove(file);
+    imageReadContext().documentDirectory = folder;
+    const auto width = [&] {
+        Texture t;
+        read(t, "{ url \"later.jpg\" }");
+        return t.loaded() ? t.image()->width() : 0;
+    };
+    EXPECT_EQ(width(), 0);
+    std::filesystem::copy_file(geometryData("grey_16x9.jpg"), file);
+    EXPECT_EQ(width(), 0) << "a failure is not tried again within the scene";
+    releaseSceneImages();
+    EXPECT_EQ(width(), 16);
+    std::filesystem::copy_file(geometryData("rgb_37x23.jpg"), file, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(width(), 16) << "one file is one image within the scene";
+    releaseSceneImages();
+    EXPECT_EQ(width(), 32) << "the new file, its 37 columns brought to a power of two";
+    EXPECT_TRUE(textureTable().takeCompactRequest()) << "the render thread is told to give names back";
+    EXPECT_FALSE(textureTable().takeCompactRequest());
+    std::filesystem::remove_all(folder);
 }
 
 std::vector<std::uint32_t> generated;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/definitions.h"
 #include "core/headless_platform.h"
+#include "geometry/image_list.h"
 #include "scene/def_registry.h"
 #include "scene/node_table.h"
 #include "scene/reading_state.h"
@@ -176,6 +178,20 @@ TEST_F(SceneReaderTest, ACompressedAndAnUncompressedDocumentReadToTheSameScene) 
     EXPECT_EQ(countGroups(b->root()), groupsA);
     EXPECT_EQ(b->kept.animations, animationsA);
     EXPECT_EQ(b->highestStepIndex, 41);
+}
+
+// The images of a document live as long as it does: the next one reads its files afresh.
+TEST_F(SceneReaderTest, ClosingASceneForgetsTheImagesItLoaded) {
+    TempFolder folder;
+    std::filesystem::copy_file(std::string(KINEMO_TEST_DATA) + "/geometry/grey_16x9.jpg", folder.file("look.jpg"));
+    putFile(folder.file("part.wrl"),
+            "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture { url \"look.jpg\" } }\n"
+            " geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } coordIndex [0 1 2 -1]"
+            " texCoord TextureCoordinate { point [0 0, 1 0, 0 1] } } }\n");
+    ASSERT_NE(Scene::readFromFile(folder.file("part.wrl")), nullptr);
+    EXPECT_EQ(imageList().size(), 1u);
+    destroyCurrentScene();
+    EXPECT_EQ(imageList().size(), 0u);
 }
 
 TEST(SceneReaderVersion, StopsAtTheEndOfTheLine) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "scene/group_node.h"
 #include "scene/testing/tree_builder.h"
@@ -215,6 +217,35 @@ TEST(TransformInvalidation, EverySetterRefreshesTheChildrensWorldMatrices) {
     p->clearChanged();
     p->currentTransform.setTranslation(30, 0, 0);
     EXPECT_NEAR(c->currentTransform.globalTranslation()[0], 30.0, 1e-6);
+}
+
+// Caches are cleared only below records that made some: whatever the order of changes and
+// queries, every world translation equals the sum of the translations up the tree.
+TEST(TransformInvalidation, AnySequenceOfChangesAndQueriesGivesFreshWorldTranslations) {
+    TestScene scene;
+    TreeBuilder b(*scene.root);
+    // root - g0 - g1 - g2, g0 - g3, root - g4 - g5
+    b.group("g0").group("g1").group("g2").end().end().group("g3").end().end().group("g4").group("g5");
+    std::vector<GroupNode*> g;
+    for (int i = 0; i < 6; ++i) g.push_back(testing::findGroup(*scene.root, "g" + std::to_string(i)));
+    const auto expected = [&](GroupNode* n) {
+        double x = 0;
+        for (Node* a = n; a && a != scene.root; a = a->parent()) x += a->asGroupNode()->currentTransform.translation()[0];
+        return x;
+    };
+    unsigned seed = 11;
+    const auto next = [&](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    for (int step = 0; step < 2000; ++step) {
+        GroupNode* n = g[next(6)];
+        if (next(3) == 0) {
+            n->currentTransform.setTranslation(float(next(100)), 0, 0);
+        } else {
+            ASSERT_NEAR(n->currentTransform.globalTranslation()[0], expected(n), 1e-3) << "step " << step;
+        }
+    }
 }
 
 TEST(TransformInvalidation, MovingAGroupUnderAnotherParentTakesTheNewFrame) {
