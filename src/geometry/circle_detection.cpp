@@ -448,6 +448,17 @@ const char* circleKindName(CircleMatch::Kind kind) {
     return "";
 }
 
+double nearestTriangle(const FaceObject& face, const float p[3], float normal[3]) {
+    const Mesh m = buildMesh(face);
+    const V3 at{p[0], p[1], p[2]};
+    const std::int32_t t = hitTriangle(m, at, V3{0, 0, 0});
+    if (t < 0) return -1;
+    const auto& tri = m.triangles[std::size_t(t)];
+    for (int i = 0; i < 3; ++i) normal[i] = float(m.normals[std::size_t(t)][std::size_t(i)]);
+    return pointTriangleDistance(at, m.points[std::size_t(tri[0])], m.points[std::size_t(tri[1])],
+                                 m.points[std::size_t(tri[2])]);
+}
+
 std::optional<CircleMatch> detectCircleOnFace(const FaceObject& face, const float hit[3], const float normal[3]) {
     std::optional<CircleMatch> best;
     for (const auto& m : runTests(face, hit, normal))

@@ -28,6 +28,10 @@ const char* circleKindName(CircleMatch::Kind kind);
 // not known), or none when no test passes the threshold. Reports nothing.
 std::optional<CircleMatch> detectCircleOnFace(const FaceObject& face, const float hit[3], const float normal[3]);
 
+// The distance from p to the nearest triangle of face, and that triangle's normal (face
+// coordinates); negative when face has no triangles.
+double nearestTriangle(const FaceObject& face, const float p[3], float normal[3]);
+
 // The same for a picked shape, in world coordinates: the hit point and normal are taken into the
 // shape's frame, the result back out; the axis is turned to point against viewDirection. Reports
 // each test that counts ("Circular hole matched, match value: %4.2f, radius: %4.2f" ...), "No
