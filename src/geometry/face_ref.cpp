@@ -92,6 +92,7 @@ std::shared_ptr<FaceObject> shareOwnership(FaceObject& face) {
         return shared;
     }
     if (auto* ref = dynamic_cast<FaceRef*>(g); ref && &ref->target() == &face) return ref->sharedTarget();
+    sceneReport("Problem with Face Referencing", 1, true);
     return nullptr;
 }
 

@@ -35,6 +35,11 @@ public:
     bool isEmpty() const override { return target_->isEmpty(); }
     std::unique_ptr<ShapeBasics> makeReference() override { return std::make_unique<FaceRef>(target_); }
     void prepare() override { target_->prepare(); }
+    void setParameter(int flag, float value) override { target_->setParameter(flag, value); }
+    void forgetAppearance() override { target_->forgetAppearance(); }
+    // The reference's own shape: the shared face set keeps the owner it has.
+    void setOwner(ShapeNode* node) override { owner_ = node; }
+    ShapeNode* owner() const { return owner_; }
 
     const FaceObject& target() const { return *target_; }
     const std::shared_ptr<FaceObject>& sharedTarget() const { return target_; }
@@ -43,10 +48,12 @@ public:
 
 private:
     std::shared_ptr<FaceObject> target_;
+    ShapeNode* owner_ = nullptr;
 };
 
 // Makes face's owning shape hold it through a FaceRef and returns the shared face set; the face
-// set already shared is returned as it is. None when face has no owning shape that holds it.
+// set already shared is returned as it is. None when face has no owning shape, and also when the
+// owner holds something else ("Problem with Face Referencing").
 std::shared_ptr<FaceObject> shareOwnership(FaceObject& face);
 
 // A save pass: while a scope lives, a shared face set is written once under a DEF name "r%d"

@@ -131,6 +131,33 @@ TEST(FaceTransform, NonUniformScaleTransformsNormalsByTheInverseTranspose) {
     EXPECT_NEAR(dot(cornerNormal(*f, 0), faceNormal(t)), 1.0f, 1e-5);
 }
 
+TEST(FaceSharing, AFaceSetWhoseOwnerHoldsSomethingElseIsReportedAndCopied) {
+    ReadScene r(triangle("") + "Shape { geometry Sphere { radius 1 } }");
+    auto shapes = r.shapes();
+    ASSERT_EQ(shapes.size(), 2u);
+    FaceObject* face = shapes[0]->geometry()->asFaceObject();
+    ASSERT_NE(face, nullptr);
+    face->setOwner(shapes[1]);
+    testing::ReportRecorder reports;
+    EXPECT_EQ(shareOwnership(*face), nullptr);
+    EXPECT_TRUE(reports.reported("Problem with Face Referencing"));
+    EXPECT_NE(shapes[1]->geometry()->asFaceObject(), face);
+    EXPECT_EQ(shapes[0]->geometry(), face) << "the face set stays where it is";
+}
+
+TEST(FaceSharing, AReferenceKeepsItsOwnShapeAndTheSharedFaceSetItsOwner) {
+    ReadScene r(triangle("") + triangle(""));
+    FaceShareTable table;
+    table.shareAll(*r.scene.root);
+    auto shapes = r.shapes();
+    auto* a = dynamic_cast<FaceRef*>(shapes[0]->geometry());
+    auto* b = dynamic_cast<FaceRef*>(shapes[1]->geometry());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->owner(), shapes[0]);
+    EXPECT_EQ(b->owner(), shapes[1]);
+    EXPECT_EQ(b->target().owner(), shapes[0]);
+}
+
 TEST(FaceSharing, UseOfADefinedFaceSetSharesIt) {
     ReadScene r(
         "Shape { geometry DEF T IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 ] }"
