@@ -2,8 +2,8 @@
 // point X Y Z on the part NODE would mean, as JSON, or null.
 #include <climits>
 #include <cmath>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,8 +145,8 @@ int detectCircleCommand(const std::vector<std::string_view>& args) {
     out += circleKindName(match->kind);
     out += "\", \"centre\": [" + number(match->centre[0]) + ", " + number(match->centre[1]) + ", " +
            number(match->centre[2]) + "], \"axis\": [" + number(match->axis[0]) + ", " + number(match->axis[1]) + ", " +
-           number(match->axis[2]) + "], \"radius\": " + number(match->radius) + ", \"match\": " +
-           formatC("%.2f", double(match->value)) + "}\n";
+           number(match->axis[2]) + "], \"radius\": " + number(match->radius) +
+           ", \"match\": " + formatC("%.2f", double(match->value)) + "}\n";
     std::fputs(out.c_str(), stdout);
     return 0;
 }

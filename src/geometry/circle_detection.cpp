@@ -256,8 +256,9 @@ double roundness(const Circle2& c) { return clamp01(1.0 - 10.0 * c.rms / c.r); }
 void cylinderTests(const Mesh& m, std::int32_t seed, const V3& hit, std::optional<CircleMatch>& inside,
                    std::optional<CircleMatch>& outside) {
     const double smooth = std::cos(65.0 * M_PI / 180.0);
-    const std::vector<std::int32_t> region =
-        grow(m, seed, [&](std::int32_t a, std::int32_t b) { return dot(m.normals[std::size_t(a)], m.normals[std::size_t(b)]) > smooth; });
+    const std::vector<std::int32_t> region = grow(m, seed, [&](std::int32_t a, std::int32_t b) {
+        return dot(m.normals[std::size_t(a)], m.normals[std::size_t(b)]) > smooth;
+    });
     double s[3][3] = {}, total = 0;
     for (std::int32_t t : region) {
         const V3& n = m.normals[std::size_t(t)];
@@ -360,7 +361,8 @@ void borderTests(const Mesh& m, std::int32_t seed, const V3& hit, std::optional<
         for (int e = 0; e < 3; ++e) {
             const std::int32_t n = m.across[std::size_t(t)][std::size_t(e)];
             if (n >= 0 && in[std::size_t(n)]) continue;
-            next.emplace(m.triangles[std::size_t(t)][std::size_t(e)], m.triangles[std::size_t(t)][std::size_t((e + 1) % 3)]);
+            next.emplace(m.triangles[std::size_t(t)][std::size_t(e)],
+                         m.triangles[std::size_t(t)][std::size_t((e + 1) % 3)]);
         }
     V3 u, w;
     planeBasis(normal, u, w);
@@ -409,7 +411,8 @@ void borderTests(const Mesh& m, std::int32_t seed, const V3& hit, std::optional<
 }
 
 // The four tests in the order they are reported.
-std::array<std::optional<CircleMatch>, 4> runTests(const FaceObject& face, const float hitIn[3], const float normalIn[3]) {
+std::array<std::optional<CircleMatch>, 4> runTests(const FaceObject& face, const float hitIn[3],
+                                                   const float normalIn[3]) {
     std::array<std::optional<CircleMatch>, 4> out;
     const Mesh m = buildMesh(face);
     if (m.triangles.empty()) return out;
@@ -440,10 +443,14 @@ const char* const kMatchedFormats[4] = {
 
 const char* circleKindName(CircleMatch::Kind kind) {
     switch (kind) {
-        case CircleMatch::CylinderInside: return "cylinder inside";
-        case CircleMatch::CylinderOutside: return "cylinder outside";
-        case CircleMatch::Hole: return "hole";
-        case CircleMatch::OutsideBorder: return "outside border";
+        case CircleMatch::CylinderInside:
+            return "cylinder inside";
+        case CircleMatch::CylinderOutside:
+            return "cylinder outside";
+        case CircleMatch::Hole:
+            return "hole";
+        case CircleMatch::OutsideBorder:
+            return "outside border";
     }
     return "";
 }

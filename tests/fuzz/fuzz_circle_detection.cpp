@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int32_t i = 0; i < count; ++i)
         for (int c = 0; c < 3; ++c) face.points->at(i, c) = float(std::int8_t(data[at++])) / 4.0f;
     face.coordIndex = std::make_unique<VectorL>(std::int32_t(size - at));
-    for (std::int32_t i = 0; at < size; ++i, ++at) (*face.coordIndex)[i] = data[at] == 255 ? -1 : std::int32_t(data[at]);
+    for (std::int32_t i = 0; at < size; ++i, ++at)
+        (*face.coordIndex)[i] = data[at] == 255 ? -1 : std::int32_t(data[at]);
     const auto match = detectCircleOnFace(face, hit, normal);
     float n[3];
     (void)nearestTriangle(face, hit, n);

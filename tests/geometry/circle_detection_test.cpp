@@ -98,7 +98,8 @@ Part shaft(double r, double length, int segments) {
     std::vector<std::array<int, 2>> ring;
     for (int i = 0; i < segments; ++i) {
         const double a = 2 * M_PI * i / segments;
-        ring.push_back({p.point(r * std::cos(a), r * std::sin(a), 0), p.point(r * std::cos(a), r * std::sin(a), -length)});
+        ring.push_back(
+            {p.point(r * std::cos(a), r * std::sin(a), 0), p.point(r * std::cos(a), r * std::sin(a), -length)});
     }
     for (int i = 0; i < segments; ++i) {
         const auto& a = ring[std::size_t(i)];
@@ -123,8 +124,8 @@ struct Placement {
                              t * y * z - s * x, t * x * z - s * y, t * y * z + s * x, t * z * z + c};
         Vec out;
         for (int i = 0; i < 3; ++i)
-            out[std::size_t(i)] = float(m[i * 3] * v[0] + m[i * 3 + 1] * v[1] + m[i * 3 + 2] * v[2] +
-                                        (direction ? 0 : offset[i]));
+            out[std::size_t(i)] =
+                float(m[i * 3] * v[0] + m[i * 3 + 1] * v[1] + m[i * 3 + 2] * v[2] + (direction ? 0 : offset[i]));
         return out;
     }
 };
@@ -160,8 +161,10 @@ void expectCircle(const Found& found, CircleMatch::Kind kind, const Placement& w
     EXPECT_NEAR(m.radius, radius, radius * 0.01) << what;
     const Vec c = where.apply(centre), axis = where.apply({0, 0, 1}, true);
     const double scale = std::max(1.0, double(std::fabs(c[0]) + std::fabs(c[1]) + std::fabs(c[2])));
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(m.centre[i], c[std::size_t(i)], 1e-4 * scale + radius * 1e-3) << what << " centre " << i;
-    const double along = std::fabs(double(m.axis[0]) * axis[0] + double(m.axis[1]) * axis[1] + double(m.axis[2]) * axis[2]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(m.centre[i], c[std::size_t(i)], 1e-4 * scale + radius * 1e-3) << what << " centre " << i;
+    const double along =
+        std::fabs(double(m.axis[0]) * axis[0] + double(m.axis[1]) * axis[1] + double(m.axis[2]) * axis[2]);
     EXPECT_NEAR(along, 1.0, 1e-4) << what;
 }
 
@@ -174,12 +177,14 @@ TEST(CircleDetection, FindsHolesAndShaftsInAnyOrientationCoarseAndFine) {
             const Part plate = plateWithHole(r, 20, 4, segments);
             // On the plate's face, near the hole, between two of its corners.
             const double a = step * 0.5;
-            expectCircle(detect(plate, where, {float(1.6 * r * std::cos(a)), float(1.6 * r * std::sin(a)), 0}, {0, 0, 1}),
-                         CircleMatch::Hole, where, {0, 0, 0}, r, "hole, " + tag);
+            expectCircle(
+                detect(plate, where, {float(1.6 * r * std::cos(a)), float(1.6 * r * std::sin(a)), 0}, {0, 0, 1}),
+                CircleMatch::Hole, where, {0, 0, 0}, r, "hole, " + tag);
             // On the hole's wall, half way down: the centre is on the axis at the picked depth.
             const double inner = r * std::cos(step / 2);
-            expectCircle(detect(plate, where, {float(inner * std::cos(a)), float(inner * std::sin(a)), -2}, radial(a, -1)),
-                         CircleMatch::CylinderInside, where, {0, 0, -2}, r, "hole wall, " + tag);
+            expectCircle(
+                detect(plate, where, {float(inner * std::cos(a)), float(inner * std::sin(a)), -2}, radial(a, -1)),
+                CircleMatch::CylinderInside, where, {0, 0, -2}, r, "hole wall, " + tag);
 
             const Part rod = shaft(r, 30, segments);
             const double outer = r * std::cos(step / 2);
@@ -208,7 +213,8 @@ TEST(CircleDetection, RefusesFlatFacesWithoutAHole) {
 
 TEST(CircleDetection, WorksInWorldCoordinatesAndTurnsTheAxisAgainstTheView) {
     const Part plate = plateWithHole(2, 10, 1, 32);
-    ReadScene r("Transform { translation 5 -3 8 rotation 1 0 0 1.5707963 scale 2 2 2 children [ " + plate.vrml() + " ] }");
+    ReadScene r("Transform { translation 5 -3 8 rotation 1 0 0 1.5707963 scale 2 2 2 children [ " + plate.vrml() +
+                " ] }");
     ShapeNode* s = r.shape();
     ASSERT_NE(s, nullptr);
     // The plate's top face (local z = 0, normal +z) lies at world y = -3 facing -y... after the
@@ -228,7 +234,8 @@ TEST(CircleDetection, WorksInWorldCoordinatesAndTurnsTheAxisAgainstTheView) {
     }
     EXPECT_TRUE(reports.reported("Circular hole matched, match value: "));
 
-    ReadScene lines("Shape { geometry IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 0 0 ] } coordIndex [ 0 1 ] } }");
+    ReadScene lines(
+        "Shape { geometry IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 0 0 ] } coordIndex [ 0 1 ] } }");
     ReadScene ball("Shape { geometry Sphere { radius 1 } }");
     testing::ReportRecorder refused;
     const float view[3] = {0, 0, -1};

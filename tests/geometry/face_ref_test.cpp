@@ -97,8 +97,9 @@ TEST(FaceSharing, AFaceSetReferencedOnceOrWrittenOutsideASavePassCarriesNoDefNam
 }
 
 TEST(FaceSharing, FilesWithTheEarlierFaceSetNamesStillShare) {
-    ReadScene r("Shape { geometry DEF kmxFaceSet_1 IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 ] }"
-                " coordIndex [ 0 1 2 ] } } Shape { geometry USE kmxFaceSet_1 } Shape { geometry USE kmxFaceSet_1 }");
+    ReadScene r(
+        "Shape { geometry DEF kmxFaceSet_1 IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 ] }"
+        " coordIndex [ 0 1 2 ] } } Shape { geometry USE kmxFaceSet_1 } Shape { geometry USE kmxFaceSet_1 }");
     ASSERT_EQ(r.shapes().size(), 3u);
     EXPECT_EQ(r.face(0), r.face(2));
     const std::string out = written(r);

@@ -84,14 +84,16 @@ TEST(FaceShapeCouplerResolve, ReportsAndSkipsIdsThatNameNothingOrTheWrongKindOfN
         {-4, "", "FaceShapeCoupler cannot identify shape", 0},
         {group->id(), "", "FaceShapeCoupler refers to node that is no ShapeNode", 0},
         {part->id(), "\n# 0 0 0 77777", "FaceShapeCoupler cannot identify node", 0},
-        {part->id(), "\n# 0 0 0 " + std::to_string(part->id()), "FaceShapeCoupler refers to node that is no GroupNode", 0},
-        {part->id(), "\n# 0 0 0 -1\n# 1 1 1 " + std::to_string(group->id()), "FaceShapeCoupler cannot identify node", 1},
+        {part->id(), "\n# 0 0 0 " + std::to_string(part->id()), "FaceShapeCoupler refers to node that is no GroupNode",
+         0},
+        {part->id(), "\n# 0 0 0 -1\n# 1 1 1 " + std::to_string(group->id()), "FaceShapeCoupler cannot identify node",
+         1},
     };
     for (const Case& c : cases) {
         testing::ReportRecorder reports;
         FaceShapeCoupler coupler;
-        const std::string text = block(c.shapeId, std::to_string(std::count(c.points.begin(), c.points.end(), '\n')),
-                                       c.points);
+        const std::string text =
+            block(c.shapeId, std::to_string(std::count(c.points.begin(), c.points.end(), '\n')), c.points);
         coupler.readFromString(text.c_str() + text.find("COUPLER") + 7, nullptr, nullptr);
         coupler.resolve();
         EXPECT_TRUE(reports.reported(c.message)) << c.message;

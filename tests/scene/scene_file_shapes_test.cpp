@@ -109,10 +109,12 @@ TEST_F(FaceSharingAtLoad, UserDefNamesOfTheSharedFormAreNotWrittenBackAndCollide
     // A file of our own whose author named a group and a face set "r0" and "r1", and used them.
     TempFolder dir;
     const std::string plate = std::string("DEF r1 ") + kPlate;
-    putFile(dir.file("named.iv"),
-            "#VRML V2.0 utf8\n\n#Kinemo Builder Version 8.09\n" + part("1 0 0", plate.c_str()) +
-                "DEF r0 Transform { children [ Shape { geometry USE r1 } ] }\n" + part("0 0 1", "USE r1") +
-                part("0 1 0", "IndexedFaceSet { coord Coordinate { point [ 0 0 0, 2 0 0, 0 2 0 ] } coordIndex [ 0, 1, 2, -1 ] }"));
+    putFile(
+        dir.file("named.iv"),
+        "#VRML V2.0 utf8\n\n#Kinemo Builder Version 8.09\n" + part("1 0 0", plate.c_str()) +
+            "DEF r0 Transform { children [ Shape { geometry USE r1 } ] }\n" + part("0 0 1", "USE r1") +
+            part("0 1 0",
+                 "IndexedFaceSet { coord Coordinate { point [ 0 0 0, 2 0 0, 0 2 0 ] } coordIndex [ 0, 1, 2, -1 ] }"));
     Scene* scene = Scene::readFromFile(dir.file("named.iv"));
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(references(scene->root()), 3);
