@@ -382,6 +382,7 @@ void borderTests(const Mesh& m, std::int32_t seed, const V3& hit, std::optional<
         }
         if (at != start || loop.size() < 6) continue;
         std::vector<std::array<double, 2>> pts;
+        pts.reserve(loop.size());
         double area = 0;
         for (std::int32_t i : loop) pts.push_back({dot(m.points[std::size_t(i)], u), dot(m.points[std::size_t(i)], w)});
         for (std::size_t i = 0; i < pts.size(); ++i) {
