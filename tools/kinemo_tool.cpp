@@ -33,6 +33,8 @@ const Command kCommands[] = {
     {"state", "state FILE [--chapter N] [--stop K | --time T | --end] [--language NAME]",
      "print what the player shows at a place of a guide, as JSON", kinemo::tool::stateCommand},
     {"send", "send CODE ARG", "send a steering command to a running kinemo", kinemo::tool::sendCommand},
+    {"detect-circle", "detect-circle FILE NODE X Y Z", "print the hole or cylinder at a point of a part, as JSON",
+     kinemo::tool::detectCircleCommand},
 };
 
 void printHelp(std::FILE* out) {

@@ -16,6 +16,9 @@ int renderCommand(const std::vector<std::string_view>& args);
 // state FILE [--chapter N] [--stop K | --time T | --end] [--language NAME]: the guide played to
 // that place, as JSON.
 int stateCommand(const std::vector<std::string_view>& args);
+// detect-circle FILE NODE X Y Z: the hole or cylinder on the part NODE (an id or a name) around
+// the world point, as JSON (kind, centre, axis, radius, match), or null.
+int detectCircleCommand(const std::vector<std::string_view>& args);
 // send CODE [ARG]: a steering record to the running desktop program.
 int sendCommand(const std::vector<std::string_view>& args);
 

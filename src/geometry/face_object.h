@@ -137,6 +137,18 @@ public:
     const FaceRenderArrays& renderArrays() const;
     const std::vector<float>& trianglePlanes() const { return planes_; }
     ShapeNode* owner() const { return owner_; }
+    // How many face references hold this face set; one held more than once is written with a
+    // DEF name and used by it afterwards.
+    std::int32_t referenceCount() const { return referenceCount_; }
+    void addReference() { ++referenceCount_; }
+    void dropReference() { --referenceCount_; }
+    // The save pass that last wrote this face set (-1: none) and its DEF number in that pass.
+    std::int32_t writeMark() const { return writeMark_; }
+    std::int32_t writeId() const { return writeId_; }
+    void markWritten(std::int32_t pass, std::int32_t id) {
+        writeMark_ = pass;
+        writeId_ = id;
+    }
     float lineLengthLimit() const { return lineLengthLimit_; }
 
     // texCoordWork and the drawn texture points from texCoord through texture: its transform, or,
@@ -196,6 +208,9 @@ private:
     std::int32_t state_ = New;
     bool textured_ = false;
     ShapeNode* owner_ = nullptr;
+    std::int32_t referenceCount_ = 0;
+    std::int32_t writeMark_ = -1;
+    std::int32_t writeId_ = -1;
     const Appearance* appearanceCache_ = nullptr;
     std::array<float, 6> texturePointsMatrix_{};  // the texture matrix the drawn points were made with
     float lineLengthLimit_ = 1.1e30f;

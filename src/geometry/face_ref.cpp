@@ -10,69 +10,55 @@
 namespace kinemo {
 namespace {
 
-struct WriteRecord {
-    const std::string* text = nullptr;
-    std::size_t offset = 0;
-    std::uint64_t scope = 0;
-    std::string name;
-};
-
-std::unordered_map<const FaceObject*, WriteRecord>& writeRecords() {
-    static std::unordered_map<const FaceObject*, WriteRecord> records;
-    return records;
+// The save pass under way (-1 outside one) and the last DEF number given in it.
+std::int32_t& activePass() {
+    static std::int32_t pass = -1;
+    return pass;
 }
-
-std::uint64_t& scopeCounter() {
-    static std::uint64_t counter = 0;
+std::int32_t& passCounter() {
+    static std::int32_t counter = 0;
     return counter;
 }
-std::uint64_t& activeScope() {
-    static std::uint64_t scope = 0;
-    return scope;
-}
-int& nameCounter() {
-    static int n = 0;
-    return n;
+std::int32_t& lastWriteId() {
+    static std::int32_t id = -1;
+    return id;
 }
 
 }  // namespace
 
-// Names are counted afresh for every write, so that writing a scene read back gives the same bytes.
+// Numbers start afresh for every pass, so that writing a scene read back gives the same bytes;
+// counting from 0 makes the number equal to the reader's registry position when only shared face
+// sets carry DEF names, which its fast lookup relies on.
 GeometryWriteScope::GeometryWriteScope() {
-    activeScope() = ++scopeCounter();
-    nameCounter() = 0;
+    activePass() = ++passCounter();
+    lastWriteId() = -1;
 }
-GeometryWriteScope::~GeometryWriteScope() {
-    activeScope() = 0;
-    writeRecords().clear();
-}
+GeometryWriteScope::~GeometryWriteScope() { activePass() = -1; }
 
 FaceRef::FaceRef(std::shared_ptr<FaceObject> target) : target_(std::move(target)) {
     copyShapeSettings(settings, target_->settings);
+    target_->addReference();
 }
 
+FaceRef::~FaceRef() { target_->dropReference(); }
+
 void FaceRef::writeText(std::string& out) const {
-    auto& records = writeRecords();
-    auto it = records.find(target_.get());
-    if (it != records.end()) {
-        const WriteRecord& r = it->second;
-        const std::string def = "DEF " + r.name;
-        const bool inScope = r.scope != 0 && r.scope == activeScope();
-        const bool sameText =
-            r.text == &out && r.offset + def.size() <= out.size() && out.compare(r.offset, def.size(), def) == 0;
-        if (inScope || sameText) {
-            out += " USE " + r.name;
-            return;
-        }
+    if (target_->isEmpty()) return;
+    const std::int32_t pass = activePass();
+    if (pass < 0) {
+        // A shape written on its own (a copy, an undo record) carries its whole geometry.
+        target_->writeText(out);
+        return;
     }
-    WriteRecord r;
-    r.text = &out;
-    r.scope = activeScope();
-    r.name = formatC("kmxFaceSet_%d", ++nameCounter());
-    out.push_back(' ');
-    r.offset = out.size();
-    out += "DEF " + r.name;
-    records[target_.get()] = r;
+    if (target_->writeMark() == pass) {
+        out += formatC(" USE r%d ", target_->writeId());
+        return;
+    }
+    if (target_->referenceCount() > 1) {
+        const std::int32_t id = ++lastWriteId();
+        out += formatC(" DEF r%d ", id);
+        target_->markWritten(pass, id);
+    }
     target_->writeText(out);
 }
 
@@ -106,6 +92,7 @@ std::shared_ptr<FaceObject> shareOwnership(FaceObject& face) {
         return shared;
     }
     if (auto* ref = dynamic_cast<FaceRef*>(g); ref && &ref->target() == &face) return ref->sharedTarget();
+    sceneReport("Problem with Face Referencing", 1, true);
     return nullptr;
 }
 

@@ -17,10 +17,16 @@ class GroupNode;
 class FaceRef : public ShapeBasics {
 public:
     explicit FaceRef(std::shared_ptr<FaceObject> target);
+    ~FaceRef() override;
+    FaceRef(const FaceRef&) = delete;
+    FaceRef& operator=(const FaceRef&) = delete;
+
+    // Nothing for an empty face set; in a save pass " USE r%d " once the face set is written,
+    // else " DEF r%d " before its text when more than one reference holds it.
 
     void writeText(std::string& out) const override;
     void getBounds(float minimum[3], float maximum[3], float centre[3]) const override;
-    const char* getTypeName() const override { return "FaceRef"; }
+    const char* getTypeName() const override { return target_->getTypeName(); }
     void update(ShapeNode& node, const ShapeDrawContext& context) override { target_->update(node, context); }
     void render(ShapeNode& node, const ShapeDrawContext& context) override;
     float intersectRay(float hit[3], const float origin[3], const float direction[3]) const override;
@@ -29,6 +35,11 @@ public:
     bool isEmpty() const override { return target_->isEmpty(); }
     std::unique_ptr<ShapeBasics> makeReference() override { return std::make_unique<FaceRef>(target_); }
     void prepare() override { target_->prepare(); }
+    void setParameter(int flag, float value) override { target_->setParameter(flag, value); }
+    void forgetAppearance() override { target_->forgetAppearance(); }
+    // The reference's own shape: the shared face set keeps the owner it has.
+    void setOwner(ShapeNode* node) override { owner_ = node; }
+    ShapeNode* owner() const { return owner_; }
 
     const FaceObject& target() const { return *target_; }
     const std::shared_ptr<FaceObject>& sharedTarget() const { return target_; }
@@ -37,15 +48,17 @@ public:
 
 private:
     std::shared_ptr<FaceObject> target_;
+    ShapeNode* owner_ = nullptr;
 };
 
 // Makes face's owning shape hold it through a FaceRef and returns the shared face set; the face
-// set already shared is returned as it is. None when face has no owning shape that holds it.
+// set already shared is returned as it is. None when face has no owning shape, and also when the
+// owner holds something else ("Problem with Face Referencing").
 std::shared_ptr<FaceObject> shareOwnership(FaceObject& face);
 
-// While a scope lives, a shared face set written once is written as "USE" afterwards, also when
-// the shapes are written one by one into a file. Without a scope a USE is only written into the
-// same text that already holds the DEF.
+// A save pass: while a scope lives, a shared face set is written once under a DEF name "r%d"
+// (numbered from 0 in each pass) and used by that name afterwards. Outside a pass every reference
+// writes its face set whole.
 class GeometryWriteScope {
 public:
     GeometryWriteScope();

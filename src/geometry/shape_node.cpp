@@ -8,6 +8,7 @@
 #include "geometry/face_object.h"
 #include "geometry/face_object_reading.h"
 #include "geometry/face_ref.h"
+#include "geometry/face_shape_coupler.h"
 #include "geometry/primitives.h"
 #include "scene/bounding_box.h"
 #include "scene/def_registry.h"
@@ -105,6 +106,15 @@ const char* ShapeNode::readFromString(const char* text, const char* end, GroupNo
             } else {
                 sceneReport("cannot USE " + name, 1, true);
             }
+        } else if (k == kw::commentKmxFaceShapeCoupler) {
+            if (geometry_) {
+                pos = hit.begin;
+                break;
+            }
+            // The block is comment lines: reading goes on with the shape's text after it.
+            auto coupler = std::make_unique<FaceShapeCoupler>();
+            pos = coupler->readFromString(pos, end, this);
+            setGeometry(std::move(coupler));
         } else if (isGeometryKeyword(k)) {
             if (geometry_) {
                 pos = hit.begin;
@@ -136,6 +146,12 @@ void ShapeNode::writeText(std::string& out) const {
     out += "\n\nShape {";
     appearance_->writeText(out);
     const std::size_t mark = out.size();
+    if (auto* coupler = dynamic_cast<const FaceShapeCoupler*>(geometry_.get())) {
+        // Comment lines only, without the "geometry" field that would then stand empty.
+        coupler->writeText(out);
+        out += "\n}";
+        return;
+    }
     out += "\n  geometry";
     const std::size_t bodyStart = out.size();
     if (geometry_ && geometry_->hasGeometry()) geometry_->writeText(out);

@@ -17,6 +17,7 @@
 #include "core/paths.h"
 #include "core/platform.h"
 #include "core/utilities.h"
+#include "geometry/face_shape_coupler.h"
 #include "geometry/image.h"
 #include "scene/consumed_text.h"
 #include "scene/def_registry.h"
@@ -611,6 +612,8 @@ const char* Scene::readOwnedText(std::string&& text) {
         currentViewpoint = hooks.createDefaultViewpoint(*this);
         initialViewpoint = currentViewpoint;
     }
+    // Couplers name shapes and nodes by id: only now are all of them read.
+    resolveFaceShapeCouplers(*root_);
     root_->updateBounds();
     return p;
 }

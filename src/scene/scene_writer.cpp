@@ -357,6 +357,8 @@ bool saveWorkpart(Scene& scene, GroupNode& workpart, std::string_view path) {
         return false;
     }
     BinaryFlag flag(false);
+    // A save pass of its own: parts repeated in the work part are saved once there too.
+    GeometryWriteScope sharedGeometry;
     ++saves;
     partNumber = 0;
     bool ok = writeHeader(temp.file(), false) && workpart.TransformNode::writeToFile(temp.file()) &&

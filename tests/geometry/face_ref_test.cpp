@@ -46,24 +46,65 @@ TEST(FaceSharing, ChangingASharedFaceSetCopiesItFirst) {
     EXPECT_TRUE(shapes[1]->geometry()->asFaceObject());
 }
 
-TEST(FaceSharing, WritingSharedFaceSetsUsesDefAndUse) {
+std::string written(const ReadScene& r) {
+    GeometryWriteScope pass;
+    std::string out;
+    for (ShapeNode* s : r.shapes()) s->writeText(out);
+    return out;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(FaceSharing, ThreeShapesSharingAFaceSetWriteOneDefAndTwoUsesAndReadBackTheSame) {
+    ReadScene r(triangle("") + triangle("") + triangle(""));
+    FaceShareTable table;
+    table.shareAll(*r.scene.root);
+    const std::string out = written(r);
+    EXPECT_EQ(occurrences(out, " DEF r0 "), 1u) << out;
+    EXPECT_EQ(occurrences(out, " USE r0 "), 2u) << out;
+    EXPECT_EQ(occurrences(out, "IndexedFaceSet"), 1u) << out;
+
+    ReadScene again(out);
+    auto shapes = again.shapes();
+    ASSERT_EQ(shapes.size(), 3u);
+    for (ShapeNode* s : shapes) {
+        auto* ref = dynamic_cast<FaceRef*>(s->geometry());
+        ASSERT_NE(ref, nullptr);
+        EXPECT_EQ(&ref->target(), again.face(0));
+        EXPECT_EQ(ref->target().referenceCount(), 3);
+    }
+    EXPECT_EQ(written(again), out) << "a second pass numbers afresh";
+}
+
+TEST(FaceSharing, AFaceSetReferencedOnceOrWrittenOutsideASavePassCarriesNoDefName) {
     ReadScene r(triangle("") + triangle(""));
     FaceShareTable table;
     table.shareAll(*r.scene.root);
-    std::string out;
-    for (ShapeNode* s : r.shapes()) s->writeText(out);
-    const std::size_t def = out.find("DEF kmxFaceSet_");
-    ASSERT_NE(def, std::string::npos) << out;
-    const std::string name = out.substr(def + 4, out.find(' ', def + 4) - def - 4);
-    EXPECT_NE(out.find("USE " + name), std::string::npos) << out;
-    // Read back: the second shape takes the first one's geometry.
-    ReadScene again(out);
-    ASSERT_EQ(again.shapes().size(), 2u);
-    EXPECT_EQ(again.face(1)->countTriangles(), 1);
-    // A later, separate text gets the DEF again.
-    std::string other;
-    r.shapes()[1]->writeText(other);
-    EXPECT_NE(other.find("DEF "), std::string::npos) << other;
+    // Outside a pass each shape stands alone with its whole geometry.
+    std::string alone;
+    r.shapes()[1]->writeText(alone);
+    EXPECT_EQ(alone.find("DEF"), std::string::npos) << alone;
+    EXPECT_NE(alone.find("IndexedFaceSet"), std::string::npos) << alone;
+    // The second shape takes a copy of its own: the first is left as the only reference.
+    r.shapes()[1]->scaleBy(2.0f);
+    const std::string out = written(r);
+    EXPECT_EQ(out.find("DEF"), std::string::npos) << out;
+    EXPECT_EQ(occurrences(out, "IndexedFaceSet"), 2u) << out;
+}
+
+TEST(FaceSharing, FilesWithTheEarlierFaceSetNamesStillShare) {
+    ReadScene r(
+        "Shape { geometry DEF kmxFaceSet_1 IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 ] }"
+        " coordIndex [ 0 1 2 ] } } Shape { geometry USE kmxFaceSet_1 } Shape { geometry USE kmxFaceSet_1 }");
+    ASSERT_EQ(r.shapes().size(), 3u);
+    EXPECT_EQ(r.face(0), r.face(2));
+    const std::string out = written(r);
+    EXPECT_EQ(occurrences(out, " DEF r0 "), 1u) << out;
+    EXPECT_EQ(occurrences(out, " USE r0 "), 2u) << out;
 }
 
 TEST(FaceTransform, MirrorKeepsTrianglesFacingOutwardsAndNormalsFollow) {
@@ -89,6 +130,33 @@ TEST(FaceTransform, NonUniformScaleTransformsNormalsByTheInverseTranspose) {
     const FaceObject* f = r.face();
     const auto t = triangles(*f)[0];
     EXPECT_NEAR(dot(cornerNormal(*f, 0), faceNormal(t)), 1.0f, 1e-5);
+}
+
+TEST(FaceSharing, AFaceSetWhoseOwnerHoldsSomethingElseIsReportedAndCopied) {
+    ReadScene r(triangle("") + "Shape { geometry Sphere { radius 1 } }");
+    auto shapes = r.shapes();
+    ASSERT_EQ(shapes.size(), 2u);
+    FaceObject* face = shapes[0]->geometry()->asFaceObject();
+    ASSERT_NE(face, nullptr);
+    face->setOwner(shapes[1]);
+    testing::ReportRecorder reports;
+    EXPECT_EQ(shareOwnership(*face), nullptr);
+    EXPECT_TRUE(reports.reported("Problem with Face Referencing"));
+    EXPECT_NE(shapes[1]->geometry()->asFaceObject(), face);
+    EXPECT_EQ(shapes[0]->geometry(), face) << "the face set stays where it is";
+}
+
+TEST(FaceSharing, AReferenceKeepsItsOwnShapeAndTheSharedFaceSetItsOwner) {
+    ReadScene r(triangle("") + triangle(""));
+    FaceShareTable table;
+    table.shareAll(*r.scene.root);
+    auto shapes = r.shapes();
+    auto* a = dynamic_cast<FaceRef*>(shapes[0]->geometry());
+    auto* b = dynamic_cast<FaceRef*>(shapes[1]->geometry());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->owner(), shapes[0]);
+    EXPECT_EQ(b->owner(), shapes[1]);
+    EXPECT_EQ(b->target().owner(), shapes[0]);
 }
 
 TEST(FaceSharing, UseOfADefinedFaceSetSharesIt) {

@@ -1,0 +1,1 @@
+kinemo_add_fuzzer(fuzz_circle_detection ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_circle_detection.cpp kinemo_shapes)

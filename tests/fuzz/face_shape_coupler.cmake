@@ -1,0 +1,1 @@
+kinemo_add_fuzzer(fuzz_face_shape_coupler ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_face_shape_coupler.cpp kinemo_shapes)
