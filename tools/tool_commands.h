@@ -16,6 +16,9 @@ int renderCommand(const std::vector<std::string_view>& args);
 // state FILE [--chapter N] [--stop K | --time T | --end] [--language NAME]: the guide played to
 // that place, as JSON.
 int stateCommand(const std::vector<std::string_view>& args);
+// reduce FILE OUT FRACTION [--node NODE]: every face set below NODE (the root by default) reduced
+// to FRACTION (0 < FRACTION < 1) of its triangles, written to OUT.
+int reduceCommand(const std::vector<std::string_view>& args);
 // send CODE [ARG]: a steering record to the running desktop program.
 int sendCommand(const std::vector<std::string_view>& args);
 

@@ -18,6 +18,8 @@ std::atomic<std::int32_t> gCollapseCount{0};
 // Rotating a remaining triangle's normal by more than about 78 degrees counts as turning it over:
 // such a collapse folds the surface onto itself.
 constexpr double kMinNormalCosine = 0.2;
+// A border edge costs this share of the maximum error: just above what flat inner points cost.
+constexpr double kBorderShare = 1.0e-7;
 // The histogram spans eight decades below the maximum error.
 constexpr double kHistogramDecades = 8.0;
 
@@ -191,7 +193,12 @@ float PolygonReducer::evaluatePoint(std::int32_t c, float threshold) {
     const auto& list = pointTriangles_[std::size_t(c)];
     if (list.empty()) return -1.0f;
     const auto& borders = pointBorders_[std::size_t(c)];
-    const double borderCost = double(borders.size()) * 0.1 * double(boundsVolume_);
+    // Border points are dearer than inner ones: a share of the maximum error per border edge, so
+    // that inner points of equal error go first. CAD exports often have nothing but border points
+    // (faces triangulated from their outlines, parts cut where the colour changes), so a border
+    // point may still slide along its border; what it then costs is the area it cuts off the
+    // outline times the distance it moves.
+    const double borderCost = double(borders.size()) * kBorderShare * double(maxError_);
 
     // A border point may only slide along its border; an inner point may go to any neighbour.
     candidates_.clear();
@@ -227,6 +234,13 @@ float PolygonReducer::evaluatePoint(std::int32_t c, float threshold) {
             crossD(cb, be1, x);
             sum += std::fabs(dotD(x, e1e2)) / 8.0;
         }
+        if (borders.size() == 2) {
+            const std::int32_t x = borders[0] == candidates_[k] ? borders[1] : borders[0];
+            double cx[3], area[3];
+            sub(pc, &points_[std::size_t(x) * 3], cx);
+            crossD(cb, cx, area);
+            sum += 0.5 * std::sqrt(dotD(area, area)) * std::sqrt(dotD(cb, cb));
+        }
         candidateCosts_[k] = sum;
     }
     // Cheapest neighbour first.
@@ -235,16 +249,17 @@ float PolygonReducer::evaluatePoint(std::int32_t c, float threshold) {
             std::swap(candidateCosts_[k], candidateCosts_[k - 1]);
             std::swap(candidates_[k], candidates_[k - 1]);
         }
-    if (candidates_.empty()) return -1.0f;
-    const double best = candidateCosts_[0] + borderCost;
-    if (threshold >= 0.0f) {
-        for (std::size_t k = 0; k < candidates_.size() && candidateCosts_[k] + borderCost <= double(threshold); ++k) {
-            if (!canCollapse(c, candidates_[k])) continue;
-            collapse(c, candidates_[k]);
-            return kCollapsed;
-        }
+    // The error is that of the cheapest neighbour c may go to now: counting moves the surface or
+    // the flip test forbids would set the next threshold where nothing can collapse, and end the
+    // reduction early.
+    for (std::size_t k = 0; k < candidates_.size(); ++k) {
+        if (!canCollapse(c, candidates_[k])) continue;
+        const double error = candidateCosts_[k] + borderCost;
+        if (threshold < 0.0f || error > double(threshold)) return float(std::min(error, 1.0e28));
+        collapse(c, candidates_[k]);
+        return kCollapsed;
     }
-    return float(std::min(best, 1.0e28));
+    return -1.0f;
 }
 
 bool PolygonReducer::canCollapse(std::int32_t c, std::int32_t b) {

@@ -41,9 +41,9 @@ public:
     // For every triangle of the result, the number of the face it came from (for colours per face).
     std::vector<std::int32_t> keptTriangles() const;
 
-    // Error of removing point c; collapses c when the error does not exceed threshold (a negative
-    // threshold never collapses) and then returns kCollapsed. Negative for points that no triangle
-    // uses or that cannot move.
+    // Error of removing point c into the cheapest neighbour it may go to; collapses c when the
+    // error does not exceed threshold (a negative threshold never collapses) and then returns
+    // kCollapsed. Negative for points that no triangle uses or that cannot move.
     float evaluatePoint(std::int32_t c, float threshold);
 
     // The logarithmic error histogram: 1000 bins from 1e-8 x maximum error to the maximum error.
