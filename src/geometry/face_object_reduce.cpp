@@ -8,6 +8,7 @@
 namespace kinemo {
 
 std::int32_t FaceObject::reducePolygons(float fraction, const PausedInstall& runPaused) {
+    // Only a cleaned face set holds the triangle lists the reducer reads.
     if (!(fraction > 0.0f) || fraction > 1.0f || lineIndex || !coordIndex || !points || state_ < Cleaned) return -1;
     const bool withNormals = normals && normalIndex && normalIndex->count() == coordIndex->count();
     const std::int32_t length = coordIndex->count();

@@ -119,7 +119,7 @@ void PolygonReducer::buildPointLists() {
     for (std::int32_t a = 0; a < pointCount_; ++a) {
         const auto& list = pointTriangles_[std::size_t(a)];
         if (list.empty()) continue;
-        ++stampNow_;
+        nextStamp();
         around.clear();
         for (std::int32_t t : list) {
             for (int j = 0; j < 3; ++j) {
@@ -181,6 +181,14 @@ void PolygonReducer::updateNormalForTriangle(std::int32_t t) {
     for (int i = 0; i < 3; ++i) out[i] = float(nrm[i] / len);
 }
 
+std::uint32_t PolygonReducer::nextStamp() {
+    if (++stampNow_ == 0) {
+        std::fill(stamp_.begin(), stamp_.end(), 0u);
+        stampNow_ = 1;
+    }
+    return stampNow_;
+}
+
 void PolygonReducer::pruneDeadTriangles(std::int32_t p) {
     auto& list = pointTriangles_[std::size_t(p)];
     list.erase(std::remove_if(list.begin(), list.end(), [&](std::int32_t t) { return !alive_[std::size_t(t)]; }),
@@ -205,7 +213,7 @@ float PolygonReducer::evaluatePoint(std::int32_t c, float threshold) {
     if (!borders.empty()) {
         candidates_.assign(borders.begin(), borders.end());
     } else {
-        ++stampNow_;
+        nextStamp();
         stamp_[std::size_t(c)] = stampNow_;
         for (std::int32_t t : list)
             for (int j = 0; j < 3; ++j) {
@@ -274,17 +282,22 @@ bool PolygonReducer::canCollapse(std::int32_t c, std::int32_t b) {
         shared += v[0] == b || v[1] == b || v[2] == b;
     }
     if (shared != (border ? 1 : 2)) return false;
+    if (border) {
+        // Sliding c into b must not close a hole of three border edges onto itself.
+        const auto& bordersC = pointBorders_[std::size_t(c)];
+        const std::int32_t x = bordersC[0] == b ? bordersC[1] : bordersC[0];
+        for (std::int32_t v : pointBorders_[std::size_t(b)])
+            if (v == x) return false;
+    }
     // A lone triangle, or a tetrahedron, would fold into a sheet of two faces.
     if (std::int32_t(aroundC.size()) <= shared) return false;
     if (!border && aroundC.size() <= 3 && aroundB.size() <= 3) return false;
     // The link condition: c and b may share no neighbour but the far corners of their common
     // triangles, or the collapse pinches the surface into an edge of more than two triangles.
-    ++stampNow_;
-    const std::uint32_t ofC = stampNow_;
+    const std::uint32_t ofC = nextStamp();
     for (std::int32_t t : aroundC)
         for (int j = 0; j < 3; ++j) stamp_[std::size_t(tri_[std::size_t(t) * 3 + j])] = ofC;
-    ++stampNow_;
-    const std::uint32_t counted = stampNow_;
+    const std::uint32_t counted = nextStamp();
     stamp_[std::size_t(c)] = counted;
     stamp_[std::size_t(b)] = counted;
     int common = 0;

@@ -74,6 +74,8 @@ private:
     bool canCollapse(std::int32_t c, std::int32_t b);
     void collapse(std::int32_t c, std::int32_t b);
     void pruneDeadTriangles(std::int32_t p);
+    // A fresh mark for stamp_ (marks start again from 1 when the counter wraps).
+    std::uint32_t nextStamp();
     void layOut(const std::vector<std::int32_t>& perCorner, VectorL& out) const;
 
     std::vector<std::int32_t> tri_;      // three points per triangle
