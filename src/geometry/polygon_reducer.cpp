@@ -289,8 +289,8 @@ bool PolygonReducer::canCollapse(std::int32_t c, std::int32_t b) {
         for (std::int32_t v : pointBorders_[std::size_t(b)])
             if (v == x) return false;
     }
-    // A lone triangle, or a tetrahedron, would fold into a sheet of two faces.
-    if (std::int32_t(aroundC.size()) <= shared) return false;
+    // A border point on one triangle (an ear) may go with its triangle, which cuts the ear off the
+    // outline; a tetrahedron would fold into a sheet of two faces.
     if (!border && aroundC.size() <= 3 && aroundB.size() <= 3) return false;
     // The link condition: c and b may share no neighbour but the far corners of their common
     // triangles, or the collapse pinches the surface into an edge of more than two triangles.
@@ -404,6 +404,9 @@ float PolygonReducer::findTresholdFromHistogramFraction(float fraction) const {
         // use would let no point through and end the reduction early.
         if (double(sum) > wanted) return float(d * std::pow(10.0, kHistogramDecades * (j + 1) / kHistogramBins));
     }
+    // Errors past the maximum share the last bin, so the threshold never exceeds the maximum
+    // error while they are counted: a change of more than a tenth of the bounds volume is never
+    // made, however far the target is.
     return 1.0e20f;
 }
 

@@ -156,6 +156,24 @@ TEST(PolygonReducer, NeverTurnsARemainingTriangleOver) {
     }
 }
 
+TEST(PolygonReducer, KeepsTheOutlineOfAFlatDiscWhenTheTargetWouldCutIt) {
+    // Every rim point of a 64-sided disc costs more than the maximum error: only the middle point
+    // may go, and the disc keeps its area.
+    Mesh disc;
+    const double pi = 3.14159265358979323846;
+    const std::int32_t middle = disc.addPoint(0, 0, 0);
+    for (int k = 0; k < 64; ++k) disc.addPoint(float(std::cos(2 * pi * k / 64)), float(std::sin(2 * pi * k / 64)), 0.0f);
+    for (int k = 0; k < 64; ++k) disc.addTriangle(middle, 1 + k, 1 + (k + 1) % 64);
+    auto area = [](const Mesh& m) {
+        double sum = 0.0;
+        for (std::size_t t = 0; t < m.triangles.size() / 3; ++t) sum += 0.5 * normalOf(m, t)[2];
+        return sum;
+    };
+    const Mesh after = reduced(disc, 0.05f);
+    EXPECT_LT(after.triangleCount(), disc.triangleCount());
+    EXPECT_NEAR(area(after), area(disc), 1e-5);
+}
+
 TEST(PolygonReducer, StopsAtOneTriangleAndAtASolidItCannotFold) {
     Mesh quad;
     quad.name = "quad";
