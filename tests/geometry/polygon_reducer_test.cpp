@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <set>
 
 #include "reduction_test_meshes.h"
@@ -195,6 +196,56 @@ TEST(PolygonReducer, StopsAtOneTriangleAndAtASolidItCannotFold) {
     tetra.addTriangle(0, 3, 2);
     tetra.addTriangle(1, 2, 3);
     EXPECT_EQ(reduced(tetra, 0.1f).triangleCount(), 4);
+}
+
+TEST(PolygonReducer, HandsBackValidListsForAnyTriangleSoup) {
+    // Few points and many triangles: edges of three or more triangles, repeated and turned
+    // triangles, unused points, indices past the points, polygons of more than three corners.
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        const int pointCount = 3 + int(random() % 30);
+        MatrixF pts(pointCount, 3);
+        for (std::int32_t i = 0; i < pts.elementCount(); ++i) pts.data()[i] = float(random() % 5) * 0.5f;
+        VectorL ci, ni;
+        const int faces = 1 + int(random() % 80);
+        for (int f = 0; f < faces; ++f) {
+            if (f > 0) {
+                ci.push(-1);
+                ni.push(-1);
+            }
+            const int corners = 3 + int(random() % 3 == 0 ? random() % 3 : 0);
+            for (int k = 0; k < corners; ++k) {
+                ci.push(std::int32_t(random() % (pointCount + 1)));
+                ni.push(std::int32_t(random() % 4));
+            }
+        }
+        MatrixF normals(4, 3);
+        const float fraction = 0.05f + float(random() % 100) / 100.0f;
+        PolygonReducer r(ci, round % 2 ? &ni : nullptr, pts, round % 2 ? &normals : nullptr, fraction);
+        r.reduceIndices();
+        VectorL outIndex, outNormalIndex;
+        MatrixF outPoints, outNormals;
+        r.getResult(outIndex, outNormalIndex, outPoints, outNormals);
+        ASSERT_LE(r.trianglesNow(), r.trianglesAtStart()) << round;
+        ASSERT_EQ(outIndex.count(), r.trianglesNow() > 0 ? 4 * r.trianglesNow() - 1 : 0) << round;
+        for (std::int32_t i = 0; i < outIndex.count(); ++i) {
+            if (i % 4 == 3) {
+                ASSERT_EQ(outIndex[i], -1) << round;
+                continue;
+            }
+            ASSERT_GE(outIndex[i], 0) << round;
+            ASSERT_LT(outIndex[i], outPoints.rows()) << round;
+        }
+        for (std::int32_t t = 0; t + 2 < outIndex.count(); t += 4)
+            ASSERT_TRUE(outIndex[t] != outIndex[t + 1] && outIndex[t + 1] != outIndex[t + 2] && outIndex[t] != outIndex[t + 2])
+                << round;
+        if (round % 2) {
+            ASSERT_EQ(outNormalIndex.count(), outIndex.count()) << round;
+            for (std::int32_t i = 0; i < outNormalIndex.count(); ++i) {
+                if (i % 4 != 3) ASSERT_LT(outNormalIndex[i], outNormals.rows()) << round;
+            }
+        }
+    }
 }
 
 TEST(PolygonReducer, CompactsRowsNoIndexNames) {
