@@ -242,7 +242,8 @@ TEST(PolygonReducer, HandsBackValidListsForAnyTriangleSoup) {
         if (round % 2) {
             ASSERT_EQ(outNormalIndex.count(), outIndex.count()) << round;
             for (std::int32_t i = 0; i < outNormalIndex.count(); ++i) {
-                if (i % 4 != 3) ASSERT_LT(outNormalIndex[i], outNormals.rows()) << round;
+                if (i % 4 == 3) continue;
+                ASSERT_LT(outNormalIndex[i], outNormals.rows()) << round;
             }
         }
     }
