@@ -20,6 +20,9 @@ std::atomic<std::int32_t> gCollapseCount{0};
 constexpr double kMinNormalCosine = 0.2;
 // A border edge costs this share of the maximum error: just above what flat inner points cost.
 constexpr double kBorderShare = 1.0e-7;
+// A border point that slides opens a gap to the part next to it, which shows more than a dent of
+// the same volume: its cost is weighted up.
+constexpr double kBorderWeight = 100.0;
 // The histogram spans eight decades below the maximum error.
 constexpr double kHistogramDecades = 8.0;
 
@@ -205,7 +208,7 @@ float PolygonReducer::evaluatePoint(std::int32_t c, float threshold) {
     // that inner points of equal error go first. CAD exports often have nothing but border points
     // (faces triangulated from their outlines, parts cut where the colour changes), so a border
     // point may still slide along its border; what it then costs is the area it cuts off the
-    // outline times the distance it moves.
+    // outline times the distance it moves, weighted up (kBorderWeight).
     const double borderCost = double(borders.size()) * kBorderShare * double(maxError_);
 
     // A border point may only slide along its border; an inner point may go to any neighbour.
@@ -247,7 +250,7 @@ float PolygonReducer::evaluatePoint(std::int32_t c, float threshold) {
             double cx[3], area[3];
             sub(pc, &points_[std::size_t(x) * 3], cx);
             crossD(cb, cx, area);
-            sum += 0.5 * std::sqrt(dotD(area, area)) * std::sqrt(dotD(cb, cb));
+            sum += kBorderWeight * 0.5 * std::sqrt(dotD(area, area)) * std::sqrt(dotD(cb, cb));
         }
         candidateCosts_[k] = sum;
     }
