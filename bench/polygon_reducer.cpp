@@ -1,6 +1,8 @@
 // The polygon reducer on a million triangles: the time to reach 10 %, and the geometric error of
 // the result (mean and largest distance of the original points to the reduced surface), beside
 // meshoptimizer's simplifier at the same triangle count when the build has it.
+#include "geometry/polygon_reducer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,8 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-#include "geometry/polygon_reducer.h"
 
 #ifdef KINEMO_HAVE_MESHOPTIMIZER
 #include <meshoptimizer.h>
@@ -120,7 +120,9 @@ private:
             const V d = sub(p, x);
             return std::sqrt(dot(d, d));
         };
-        auto lerp = [](V x, V y, double s) { return V{x[0] + s * (y[0] - x[0]), x[1] + s * (y[1] - x[1]), x[2] + s * (y[2] - x[2])}; };
+        auto lerp = [](V x, V y, double s) {
+            return V{x[0] + s * (y[0] - x[0]), x[1] + s * (y[1] - x[1]), x[2] + s * (y[2] - x[2])};
+        };
         const V ab = sub(b, a), ac = sub(c, a), ap = sub(p, a);
         const double d1 = dot(ab, ap), d2 = dot(ac, ap);
         if (d1 <= 0 && d2 <= 0) return dist(a);
@@ -166,8 +168,9 @@ void reportError(benchmark::State& state, const Mesh& original, const Mesh& redu
             lo[k] = std::min(lo[k], original.points[i * 3 + k]);
             hi[k] = std::max(hi[k], original.points[i * 3 + k]);
         }
-    const double diagonal = std::sqrt(double(hi[0] - lo[0]) * (hi[0] - lo[0]) + double(hi[1] - lo[1]) * (hi[1] - lo[1]) +
-                                      double(hi[2] - lo[2]) * (hi[2] - lo[2]));
+    const double diagonal =
+        std::sqrt(double(hi[0] - lo[0]) * (hi[0] - lo[0]) + double(hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                  double(hi[2] - lo[2]) * (hi[2] - lo[2]));
     state.counters["triangles"] = double(reduced.triangles.size() / 3);
     state.counters["meanError"] = sum / double(n) / diagonal;
     state.counters["maxError"] = largest / diagonal;

@@ -18,7 +18,8 @@ std::int32_t FaceObject::reducePolygons(float fraction, const PausedInstall& run
     // The reduction runs on copies, while the renderer may still draw the old lists.
     PolygonReducer reducer(*coordIndex, withNormals ? normalIndex.get() : nullptr, *points,
                            withNormals ? normals.get() : nullptr, fraction);
-    const int texCorners = texCoordIndex && texCoordIndex->count() == length ? reducer.addCornerList(*texCoordIndex) : -1;
+    const int texCorners =
+        texCoordIndex && texCoordIndex->count() == length ? reducer.addCornerList(*texCoordIndex) : -1;
     const bool colourPerCorner = settings.colorPerVertex && colours && colorIndex && colorIndex->count() == length;
     const bool colourPerFace = !settings.colorPerVertex && colours && colorIndex && colorIndex->count() >= triangles;
     const int colourCorners = colourPerCorner ? reducer.addCornerList(*colorIndex) : -1;

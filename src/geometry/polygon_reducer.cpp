@@ -105,7 +105,8 @@ void PolygonReducer::buildPointLists() {
     pointTriangles_.assign(std::size_t(pointCount_), {});
     std::vector<std::int32_t> uses(std::size_t(pointCount_), 0);
     for (std::int32_t v : tri_) ++uses[std::size_t(v)];
-    for (std::int32_t p = 0; p < pointCount_; ++p) pointTriangles_[std::size_t(p)].reserve(std::size_t(uses[std::size_t(p)]));
+    for (std::int32_t p = 0; p < pointCount_; ++p)
+        pointTriangles_[std::size_t(p)].reserve(std::size_t(uses[std::size_t(p)]));
     for (std::int32_t t = 0; t < triangles; ++t)
         for (int j = 0; j < 3; ++j) pointTriangles_[std::size_t(tri_[std::size_t(t) * 3 + j])].push_back(t);
 
@@ -141,7 +142,8 @@ void PolygonReducer::buildPointLists() {
             if (uses == 1) pointBorders_[std::size_t(a)].push_back(v);
             if (uses > 2) pinned_[std::size_t(a)] = 1;
         }
-        if (!pointBorders_[std::size_t(a)].empty() && pointBorders_[std::size_t(a)].size() != 2) pinned_[std::size_t(a)] = 1;
+        if (!pointBorders_[std::size_t(a)].empty() && pointBorders_[std::size_t(a)].size() != 2)
+            pinned_[std::size_t(a)] = 1;
     }
 }
 
@@ -177,8 +179,9 @@ void PolygonReducer::updateNormalForTriangle(std::int32_t t) {
     float* out = &triNormal_[std::size_t(t) * 3];
     if (!(len > 1.0e-30)) {
         if (reportLevel().reaches(6))
-            logLine(formatC("PolygonReducer.updateNormalForTriangle found singular points p1:%f %f %f,p2:%f %f %f,p3:%f %f %f",
-                            p1[0], p1[1], p1[2], p2[0], p2[1], p2[2], p3[0], p3[1], p3[2]));
+            logLine(formatC(
+                "PolygonReducer.updateNormalForTriangle found singular points p1:%f %f %f,p2:%f %f %f,p3:%f %f %f",
+                p1[0], p1[1], p1[2], p2[0], p2[1], p2[2], p3[0], p3[1], p3[2]));
         return;
     }
     for (int i = 0; i < 3; ++i) out[i] = float(nrm[i] / len);
@@ -435,15 +438,18 @@ void PolygonReducer::reduceIndices() {
         addToHistogram(e);
     }
     if (level.reaches(5))
-        logLine(formatC("PolygonReducer.reduceIndices minError: %f,maxError: %f,newMinError: %f,newMaxError: %f,threshold: %f\n\n",
-                        minError_, maxError_, newMin, newMax, threshold_));
+        logLine(formatC(
+            "PolygonReducer.reduceIndices minError: %f,maxError: %f,newMinError: %f,newMaxError: %f,threshold: %f\n\n",
+            minError_, maxError_, newMin, newMax, threshold_));
 
     while (currentFraction_ > targetFraction_ && 4 * trianglesNow_ - 1 > 4) {
         const float eliminate = std::min(currentFraction_ - targetFraction_, 0.5f);
         threshold_ = findTresholdFromHistogramFraction(eliminate);
         if (level.reaches(6))
-            logLine(formatC("PolygonReducer.reduceIndices minError: %f,maxError: %f,threshold: %f,fractionToBeElliminated: %f,currentFraction_: %f\n",
-                            minError_, maxError_, threshold_, eliminate, currentFraction_));
+            logLine(
+                formatC("PolygonReducer.reduceIndices minError: %f,maxError: %f,threshold: %f,fractionToBeElliminated: "
+                        "%f,currentFraction_: %f\n",
+                        minError_, maxError_, threshold_, eliminate, currentFraction_));
         const std::int32_t before = collapseCount();
         clearHistogram();
         for (std::int32_t c = 0; c < pointCount_; ++c) {

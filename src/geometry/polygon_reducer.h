@@ -78,12 +78,12 @@ private:
     std::uint32_t nextStamp();
     void layOut(const std::vector<std::int32_t>& perCorner, VectorL& out) const;
 
-    std::vector<std::int32_t> tri_;      // three points per triangle
-    std::vector<std::int32_t> source_;   // three positions in the given coordIndex per triangle
-    std::vector<std::int32_t> face_;     // the given face every triangle came from
+    std::vector<std::int32_t> tri_;     // three points per triangle
+    std::vector<std::int32_t> source_;  // three positions in the given coordIndex per triangle
+    std::vector<std::int32_t> face_;    // the given face every triangle came from
     std::int32_t sourceLength_ = 0;
     std::vector<std::uint8_t> alive_;
-    std::vector<float> triNormal_;  // unit normal per triangle
+    std::vector<float> triNormal_;                    // unit normal per triangle
     std::vector<std::vector<std::int32_t>> corners_;  // normalIndex first when hasNormals_
     std::vector<float> points_;
     MatrixF normals_;

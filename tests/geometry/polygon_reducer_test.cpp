@@ -80,7 +80,8 @@ TEST(PolygonReducer, HalvesAFlatPlateAndKeepsItsBorder) {
             for (const auto& [edge, uses] : edgeUses(m)) {
                 if (uses != 1) continue;
                 for (std::int32_t p : {edge.first, edge.second})
-                    out.insert({m.points[std::size_t(p) * 3], m.points[std::size_t(p) * 3 + 1], m.points[std::size_t(p) * 3 + 2]});
+                    out.insert({m.points[std::size_t(p) * 3], m.points[std::size_t(p) * 3 + 1],
+                                m.points[std::size_t(p) * 3 + 2]});
             }
         };
         collect(before, borderBefore);
@@ -163,7 +164,8 @@ TEST(PolygonReducer, KeepsTheOutlineOfAFlatDiscWhenTheTargetWouldCutIt) {
     Mesh disc;
     const double pi = 3.14159265358979323846;
     const std::int32_t middle = disc.addPoint(0, 0, 0);
-    for (int k = 0; k < 64; ++k) disc.addPoint(float(std::cos(2 * pi * k / 64)), float(std::sin(2 * pi * k / 64)), 0.0f);
+    for (int k = 0; k < 64; ++k)
+        disc.addPoint(float(std::cos(2 * pi * k / 64)), float(std::sin(2 * pi * k / 64)), 0.0f);
     for (int k = 0; k < 64; ++k) disc.addTriangle(middle, 1 + k, 1 + (k + 1) % 64);
     auto area = [](const Mesh& m) {
         double sum = 0.0;
@@ -237,7 +239,8 @@ TEST(PolygonReducer, HandsBackValidListsForAnyTriangleSoup) {
             ASSERT_LT(outIndex[i], outPoints.rows()) << round;
         }
         for (std::int32_t t = 0; t + 2 < outIndex.count(); t += 4)
-            ASSERT_TRUE(outIndex[t] != outIndex[t + 1] && outIndex[t + 1] != outIndex[t + 2] && outIndex[t] != outIndex[t + 2])
+            ASSERT_TRUE(outIndex[t] != outIndex[t + 1] && outIndex[t + 1] != outIndex[t + 2] &&
+                        outIndex[t] != outIndex[t + 2])
                 << round;
         if (round % 2) {
             ASSERT_EQ(outNormalIndex.count(), outIndex.count()) << round;

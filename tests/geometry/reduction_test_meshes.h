@@ -15,7 +15,7 @@ namespace kinemo::reducetest {
 
 struct Mesh {
     std::string name;
-    std::vector<float> points;  // 3 per point
+    std::vector<float> points;            // 3 per point
     std::vector<std::int32_t> triangles;  // 3 per triangle, counter-clockwise seen from outside
 
     std::int32_t addPoint(float x, float y, float z) {
