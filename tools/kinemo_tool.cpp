@@ -32,6 +32,8 @@ const Command kCommands[] = {
 #endif
     {"state", "state FILE [--chapter N] [--stop K | --time T | --end] [--language NAME]",
      "print what the player shows at a place of a guide, as JSON", kinemo::tool::stateCommand},
+    {"reduce", "reduce FILE OUT FRACTION [--node NODE]", "reduce the face sets below NODE to FRACTION of their triangles",
+     kinemo::tool::reduceCommand},
     {"send", "send CODE ARG", "send a steering command to a running kinemo", kinemo::tool::sendCommand},
     {"detect-circle", "detect-circle FILE NODE X Y Z", "print the hole or cylinder at a point of a part, as JSON",
      kinemo::tool::detectCircleCommand},

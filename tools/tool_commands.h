@@ -19,6 +19,9 @@ int stateCommand(const std::vector<std::string_view>& args);
 // detect-circle FILE NODE X Y Z: the hole or cylinder on the part NODE (an id or a name) around
 // the world point, as JSON (kind, centre, axis, radius, match), or null.
 int detectCircleCommand(const std::vector<std::string_view>& args);
+// reduce FILE OUT FRACTION [--node NODE]: every face set below NODE (the root by default) reduced
+// to FRACTION (0 < FRACTION < 1) of its triangles, written to OUT.
+int reduceCommand(const std::vector<std::string_view>& args);
 // send CODE [ARG]: a steering record to the running desktop program.
 int sendCommand(const std::vector<std::string_view>& args);
 

@@ -5,6 +5,7 @@
 // prepare cleans the mesh and builds the arrays drawing walks.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,14 @@ public:
     // in order (without index: the polyline's or segment's number). Colours that do not fit are
     // reported and dropped; polylines of one point are dropped.
     void makeLineSegments(std::unique_ptr<MatrixF> colourTable, LineColouring colouring, const VectorL* index);
+
+    // Runs install with the renderer held still (a RendererPause in the layers that own one).
+    using PausedInstall = std::function<void(const std::function<void()>& install)>;
+    // Collapses points until about fraction (0 < fraction <= 1) of the triangles remains, then
+    // installs the reduced lists and remakes the drawing arrays inside runPaused (without one,
+    // inside a TreeEditPause). Returns the triangles now; -1, with nothing changed, for a line set,
+    // a face set without triangles or a fraction outside (0, 1].
+    std::int32_t reducePolygons(float fraction, const PausedInstall& runPaused = {});
 
     // Deep copy of the geometry of other (points, normals, index lists, texture points, colours).
     void copyFrom(const FaceObject& other);

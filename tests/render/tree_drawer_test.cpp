@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "geometry/face_object.h"
 #include "geometry/shape_node.h"
 #include "render/renderer.h"
 #include "scene/light.h"
@@ -368,6 +370,53 @@ TEST_F(TreeDrawing, ClippingDepthsComeFromTheDrawnShapesOnly) {
     ASSERT_TRUE(drawer->depthRange(c, nearest, farthest));
     EXPECT_NEAR(nearest, 9.0f, 1e-4f);
     EXPECT_NEAR(farthest, 11.0f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace kinemo
+
+namespace kinemo {
+namespace {
+
+// A face set reduced while the view draws: the reduction runs beside the drawing, the result is
+// installed inside a renderer pause, and the view then shows the reduced face set.
+TEST_F(TreeDrawing, AFaceSetReducedWhileTheViewDrawsIsInstalledInAPause) {
+    std::string points, indices;
+    const int n = 30;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            points += std::to_string(-2.0f + 4.0f * i / n) + " " + std::to_string(-2.0f + 4.0f * j / n) + " 0, ";
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
+            indices += std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " -1 " + std::to_string(a) +
+                       " " + std::to_string(c) + " " + std::to_string(d) + " -1 ";
+        }
+    testing::readInto(*scene.root, "Shape { appearance Appearance { material Material { emissiveColor 0 1 0 "
+                                    "diffuseColor 0 0 0 } } geometry IndexedFaceSet { coord Coordinate { point [ " +
+                                        points + "] } coordIndex [ " + indices + "] } }\n");
+    FaceObject* face = nullptr;
+    for (std::size_t i = 0; i < scene.root->childCount(); ++i)
+        if (ShapeNode* s = scene.root->child(i)->asShapeNode()) face = s->geometry() ? s->geometry()->asFaceObject() : nullptr;
+    ASSERT_NE(face, nullptr);
+    START_OR_SKIP();
+    int installs = 0;
+    for (float fraction : {0.8f, 0.5f, 0.5f}) {
+        renderer->requestRedraw();
+        const std::int32_t before = face->countTriangles();
+        const std::int32_t after = face->reducePolygons(fraction, [&](const std::function<void()>& install) {
+            RendererPause pause(*renderer);
+            EXPECT_TRUE(renderer->isPaused());
+            install();
+            ++installs;
+        });
+        EXPECT_LT(after, before);
+    }
+    EXPECT_EQ(installs, 3);
+    renderer->requestRedraw();
+    const PixelImage image = capture();
+    EXPECT_TRUE(near(centre(image), {0, 255, 0})) << show(centre(image));
+    EXPECT_TRUE(near(image.rgba(60, 140), {0, 255, 0})) << show(image.rgba(60, 140));
 }
 
 }  // namespace
