@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 #include "animation/animation_section.h"
 #include "animation_test_support.h"
 #include "scene/reading_state.h"
@@ -105,7 +107,8 @@ protected:
                "\n# [ACTION>>STOP]\n\n# ANIMGROUP_END\n";
     }
     Scene* readGuide(const std::string& text) {
-        const std::string path = ::testing::TempDir() + "step_ids_guide.iv";
+        // CTest runs each case as a process of its own, side by side: one file each.
+        const std::string path = ::testing::TempDir() + "step_ids_guide_" + std::to_string(::getpid()) + ".iv";
         std::FILE* f = std::fopen(path.c_str(), "wb");
         if (!f) return nullptr;
         std::fwrite(text.data(), 1, text.size(), f);
