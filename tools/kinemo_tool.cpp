@@ -32,6 +32,8 @@ const Command kCommands[] = {
 #endif
     {"state", "state FILE [--chapter N] [--stop K | --time T | --end] [--language NAME]",
      "print what the player shows at a place of a guide, as JSON", kinemo::tool::stateCommand},
+    {"edit", "edit FILE OUT [SCRIPT]", "run an edit script on FILE and write OUT (edit --help: its commands)",
+     kinemo::tool::editCommand},
     {"send", "send CODE ARG", "send a steering command to a running kinemo", kinemo::tool::sendCommand},
 };
 
