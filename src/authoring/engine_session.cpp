@@ -7,6 +7,7 @@
 #include "animation/playback.h"
 #include "animation/player_panel_model.h"
 #include "animation/text_step.h"
+#include "core/platform.h"
 #include "core/undoable_stack.h"
 #include "render/renderer.h"
 #include "scene/scene.h"
@@ -78,8 +79,6 @@ bool EngineSession::open(const std::string& path, OpenFor purpose) {
     // The edits of the previous document cannot apply to this one.
     undoStack().clear();
     attachDrawer();
-    // The new document's chapters report to the panel again.
-    if (playerModel_) playerModel_->attachToAnimationState();
     return true;
 }
 
@@ -99,6 +98,14 @@ bool EngineSession::write(const std::string& path, bool pack) {
     std::optional<RendererPause> pause;
     if (renderer_ && renderer_->isRunning()) pause.emplace(*renderer_);
     return writeToFile(*current, path, pack);
+}
+
+void EngineSession::checkViewpoints() {
+    if (!scene()) return;
+    for (const std::string& title : chaptersWithoutViewpointBeforeFirstStop())
+        platform().showMessageBox({"Animation has no viewpoint step before first stop\nViewer may start with a black "
+                                   "scene in " + title,
+                                   "Warning", MessageIcon::Warning, MessageButtons::Ok, MessageAnswer::Ok});
 }
 
 bool EngineSession::undo() {

@@ -46,6 +46,10 @@ public:
     // True only when written; the caller decides whether that marks the stack saved.
     bool write(const std::string& path, bool pack = false);
 
+    // Before a save: every listed chapter that reaches its first stop without a viewpoint step is
+    // named in a warning box, since a viewer would start it on a black scene.
+    void checkViewpoints();
+
     // The undo stack of the document.
     UndoableStack& undoStack() const;
     // Undo and redo of the stack; false when nothing was taken back or done again.
