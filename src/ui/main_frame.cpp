@@ -44,6 +44,7 @@ namespace kinemo {
 CMainFrame::CMainFrame(QtPlatform& platform, DesktopServices& services)
     : platform_(platform), services_(services), logic_(services, &platform) {
     setObjectName("mainFrame");
+    ActionLogger::instance().registerDialog(this);
     platform_.setMainWindow(this);
     // The texts speak the reader's language from the start.
     Translator::setCurrentLanguage(Translator::systemLanguage());
@@ -133,6 +134,7 @@ CMainFrame::CMainFrame(QtPlatform& platform, DesktopServices& services)
 EngineSession& CMainFrame::session() { return services_.session(); }
 
 CMainFrame::~CMainFrame() {
+    ActionLogger::instance().unRegisterDialog(this);
     services_.session().undoStack().setChangeListener({});
     delete steeringNotifier_;  // before the socket it watches is closed
     steeringNotifier_ = nullptr;

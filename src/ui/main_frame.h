@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "authoring/action_logger.h"
 #include "authoring/command_table.h"
 
 #include "core/main_frame_logic.h"
@@ -28,7 +29,7 @@ class TimingWindow;
 class ViewerView;
 class DynamicMenu;
 
-class CMainFrame : public QMainWindow, public CommandHost {
+class CMainFrame : public QMainWindow, public CommandHost, public LoggableDialogInterface {
     Q_OBJECT
 public:
     // platform must be installed (setPlatform) for as long as the window lives.
@@ -38,6 +39,7 @@ public:
     MainFrameLogic& logic() { return logic_; }
     // The commands of the table run with this window as their host.
     EngineSession& session() override;
+    std::string loggedClassName() const override { return "CMainFrame"; }
     CommandOutcome hostCommand(CommandId id, const CommandArguments& arguments) override;
     // The menu action of a command; none for a command the menus do not show.
     QAction* commandAction(CommandId id) const;
