@@ -58,6 +58,8 @@ void EngineSession::prepareForRead() {
     if (renderer_) renderer_->abortEvents();
     dropDrawer();
     drawnViewpoint_ = nullptr;
+    // The operations may point into the old scene, which the read deletes.
+    undoStack().clear();
     // The reader adds the new guide's chapters to the chapter tree: the old ones, whose steps
     // point into the old scene, go before it does.
     clearShownTexts();

@@ -31,8 +31,8 @@ public:
     // The document.
     Scene* scene() const;
     bool hasDocument() const { return scene() != nullptr; }
-    // Stops playback, takes the scene from the renderer and drops the chapters of the old guide
-    // (their steps point into the old scene) ahead of a read.
+    // Stops playback, takes the scene from the renderer and drops the undo stack and the chapters
+    // of the old guide (they point into the old scene) ahead of a read.
     void prepareForRead();
     // Showing: a scene without a camera gets one, from the front and fitted to its bounds.
     // Reading: the scene stays as the file has it (counted, converted, edited and written).
