@@ -18,14 +18,14 @@ void skipBlanks(std::string_view& rest) {
 
 std::vector<std::string_view> argumentKinds(const CommandRow& row) {
     std::vector<std::string_view> kinds;
-    std::string_view spec = row.scriptArguments;
+    std::string_view pattern = row.scriptArguments;
     for (;;) {
-        skipBlanks(spec);
-        if (spec.empty()) break;
+        skipBlanks(pattern);
+        if (pattern.empty()) break;
         std::size_t end = 0;
-        while (end < spec.size() && !isBlank(spec[end])) ++end;
-        kinds.push_back(spec.substr(0, end));
-        spec.remove_prefix(end);
+        while (end < pattern.size() && !isBlank(pattern[end])) ++end;
+        kinds.push_back(pattern.substr(0, end));
+        pattern.remove_prefix(end);
     }
     return kinds;
 }

@@ -59,11 +59,11 @@ TEST(CommandTable, EveryScriptCommandRunsFromAScript) {
         ASSERT_TRUE(undoStack().apply(testing::edit(document, 1)));
         if (row.id == CommandId::EditRedo) undoStack().undo();
         std::string line = row.scriptName;
-        std::string_view spec = row.scriptArguments;
-        while (!spec.empty()) {
-            const std::size_t blank = spec.find(' ');
-            line += " " + sampleArgument(spec.substr(0, blank));
-            spec = blank == std::string_view::npos ? std::string_view() : spec.substr(blank + 1);
+        std::string_view pattern = row.scriptArguments;
+        while (!pattern.empty()) {
+            const std::size_t blank = pattern.find(' ');
+            line += " " + sampleArgument(pattern.substr(0, blank));
+            pattern = blank == std::string_view::npos ? std::string_view() : pattern.substr(blank + 1);
         }
         std::vector<CommandId> ran;
         setCommandObserver([&ran](CommandId id) { ran.push_back(id); });
