@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "animation/animation_group.h"
+#include "core/headless_platform.h"
+#include "core/platform.h"
 #include "core/undoable_stack.h"
 #include "recorded_edit.h"
 #include "scene/group_node.h"
@@ -82,6 +85,38 @@ TEST(EngineSession, KnownLanguagesAreSetAndUnknownOnesRefused) {
     EXPECT_FALSE(session.setLanguage("Klingon"));
     EXPECT_TRUE(session.setLanguage("English"));
     session.discard();
+}
+
+}  // namespace
+}  // namespace kinemo
+
+namespace kinemo {
+namespace {
+
+// Each listed chapter that reaches its first stop without a viewpoint step is named in a warning.
+TEST(EngineSession, WarnsOfChaptersWithoutAViewpointBeforeTheirFirstStop) {
+    HeadlessPlatform headless;
+    setPlatform(&headless);
+    EngineSession session;
+    session.checkViewpoints();  // no document: nothing to check
+    EXPECT_TRUE(headless.messageBoxes().empty());
+    for (const char* guide : {KINEMO_STATE_GUIDE, KINEMO_EXAMPLE_GUIDE}) {
+        ASSERT_TRUE(session.open(guide, EngineSession::OpenFor::Reading));
+        const std::vector<std::string> lacking = chaptersWithoutViewpointBeforeFirstStop();
+        const std::size_t before = headless.messageBoxes().size();
+        session.checkViewpoints();
+        const std::vector<MessageBoxRequest> boxes = headless.messageBoxes();
+        ASSERT_EQ(boxes.size() - before, lacking.size()) << guide;
+        for (std::size_t i = 0; i < lacking.size(); ++i) {
+            EXPECT_EQ(boxes[before + i].text,
+                      "Animation has no viewpoint step before first stop\nViewer may start with a black scene in " +
+                          lacking[i]);
+            EXPECT_EQ(boxes[before + i].caption, "Warning");
+        }
+        session.prepareForRead();
+    }
+    session.discard();
+    setPlatform(nullptr);
 }
 
 }  // namespace
