@@ -5,8 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scene/scene.h"
-#include "scene/scene_writer.h"
+#include "authoring/engine_session.h"
 #include "tool_commands.h"
 
 namespace kinemo::tool {
@@ -17,14 +16,13 @@ int convertCommand(const std::vector<std::string_view>& args) {
         return 2;
     }
     const std::string in(args[0]), out(args[1]);
-    installSceneFileSupport();
-    Scene* scene = Scene::readFromFile(in);
-    if (!scene) {
+    EngineSession session;
+    if (!session.open(in, EngineSession::OpenFor::Reading)) {
         std::fprintf(stderr, "kinemo-tool convert: %s could not be read\n", in.c_str());
         return 1;
     }
-    const bool written = writeToFile(*scene, out);
-    destroyCurrentScene();
+    const bool written = session.write(out);
+    session.discard();
     if (!written) {
         std::fprintf(stderr, "kinemo-tool convert: %s could not be written\n", out.c_str());
         return 1;

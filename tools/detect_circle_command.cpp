@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "authoring/engine_session.h"
 #include "core/numbers.h"
 #include "geometry/circle_detection.h"
 #include "geometry/face_object.h"
@@ -112,8 +113,8 @@ int detectCircleCommand(const std::vector<std::string_view>& args) {
     SceneReportListener previous = setSceneReportListener([](std::string_view text, int, bool, bool isLog) {
         if (!isLog) std::fprintf(stderr, "%.*s\n", int(text.size()), text.data());
     });
-    installSceneFileSupport();
-    Scene* scene = Scene::readFromFile(path);
+    EngineSession session;
+    Scene* scene = session.open(path, EngineSession::OpenFor::Reading) ? session.scene() : nullptr;
     if (!scene) {
         setSceneReportListener(previous);
         std::fprintf(stderr, "kinemo-tool detect-circle: %s could not be read\n", path.c_str());

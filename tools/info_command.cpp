@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "authoring/engine_session.h"
 #include "core/file_type.h"
 #include "core/numbers.h"
 #include "scene/reading_state.h"
@@ -49,10 +50,11 @@ int infoCommand(const std::vector<std::string_view>& args) {
         if (isLog) return;
         ++(isError ? errors : warnings);
     });
-    installSceneFileSupport();
-    Scene* scene = Scene::readFromFile(path);
+    EngineSession session;
+    const bool read = session.open(path, EngineSession::OpenFor::Reading);
     setSceneReportListener(previous);
-    if (!scene) {
+    Scene* scene = session.scene();
+    if (!read || !scene) {
         std::fprintf(stderr, "kinemo-tool info: %s could not be read\n", path.c_str());
         return 1;
     }
@@ -82,7 +84,7 @@ int infoCommand(const std::vector<std::string_view>& args) {
     out += ", \"loadSeconds\": " + formatC("%.3f", scene->loadSeconds);
     out += "}\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
-    destroyCurrentScene();
+    session.discard();
     return 0;
 }
 

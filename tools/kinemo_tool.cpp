@@ -34,6 +34,8 @@ const Command kCommands[] = {
      "print what the player shows at a place of a guide, as JSON", kinemo::tool::stateCommand},
     {"reduce", "reduce FILE OUT FRACTION [--node NODE]", "reduce the face sets below NODE to FRACTION of their triangles",
      kinemo::tool::reduceCommand},
+    {"edit", "edit FILE OUT [SCRIPT]", "run an edit script on FILE and write OUT (edit --help: its commands)",
+     kinemo::tool::editCommand},
     {"send", "send CODE ARG", "send a steering command to a running kinemo", kinemo::tool::sendCommand},
     {"detect-circle", "detect-circle FILE NODE X Y Z", "print the hole or cylinder at a point of a part, as JSON",
      kinemo::tool::detectCircleCommand},

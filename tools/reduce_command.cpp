@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "authoring/engine_session.h"
 #include "core/numbers.h"
 #include "geometry/face_object.h"
 #include "geometry/face_ref.h"
@@ -62,8 +63,8 @@ int reduceCommand(const std::vector<std::string_view>& args) {
         std::fprintf(stderr, "Fraction value must be > 0!\n");
         return 2;
     }
-    installSceneFileSupport();
-    Scene* scene = Scene::readFromFile(in);
+    EngineSession session;
+    Scene* scene = session.open(in, EngineSession::OpenFor::Reading) ? session.scene() : nullptr;
     if (!scene) {
         std::fprintf(stderr, "kinemo-tool reduce: %s could not be read\n", in.c_str());
         return 1;
@@ -73,7 +74,7 @@ int reduceCommand(const std::vector<std::string_view>& args) {
         top = findNode(scene->root(), args[4]);
         if (!top) {
             std::fprintf(stderr, "kinemo-tool reduce: no node named '%.*s'\n", int(args[4].size()), args[4].data());
-            destroyCurrentScene();
+            session.discard();
             return 1;
         }
     }
@@ -91,8 +92,8 @@ int reduceCommand(const std::vector<std::string_view>& args) {
         ++reducedSets;
     }
     std::printf("reduced %ld face sets from %ld to %ld triangles\n", reducedSets, before, after);
-    const bool written = writeToFile(*scene, out);
-    destroyCurrentScene();
+    const bool written = session.write(out);
+    session.discard();
     if (!written) {
         std::fprintf(stderr, "kinemo-tool reduce: %s could not be written\n", out.c_str());
         return 1;

@@ -10,12 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "authoring/engine_session.h"
 #include "core/numbers.h"
-#include "geometry/shape_node.h"
 #include "playback_position.h"
 #include "render/image_files.h"
 #include "render/renderer.h"
-#include "render/tree_drawer.h"
 #include "scene/scene.h"
 #include "scene/viewpoint.h"
 #include "tool_commands.h"
@@ -50,13 +49,6 @@ std::string lowerExtension(const std::string& path) {
     std::string ext = path.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return ext;
-}
-
-void installShapes() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    registerShapeReaders();
 }
 
 }  // namespace
@@ -94,21 +86,19 @@ int renderCommand(const std::vector<std::string_view>& args) {
         return 2;
     }
 
-    installSceneFileSupport();
-    installShapes();
-    Scene* scene = Scene::readFromFile(in);
-    if (!scene) {
+    EngineSession session;
+    if (!session.open(in)) {
         std::fprintf(stderr, "kinemo-tool render: %s could not be read\n", in.c_str());
         return 1;
     }
+    Scene* scene = session.scene();
     // The scene goes before the statics it refers to; never while a render thread may still read it.
-    bool threadLeftRunning = false;
     struct SceneEnd {
-        bool& keep;
+        EngineSession& session;
         ~SceneEnd() {
-            if (!keep) destroyCurrentScene();
+            if (!session.rendererAbandoned()) session.discard();
         }
-    } sceneEnd{threadLeftRunning};
+    } sceneEnd{session};
     // Reading rewound the first listed chapter; the options may name another place.
     if (position.given && !applyPlaybackPosition(position, optionError)) {
         std::fprintf(stderr, "kinemo-tool render: %s\n", optionError.c_str());
@@ -123,32 +113,21 @@ int renderCommand(const std::vector<std::string_view>& args) {
             return 1;
         }
     } else {
-        // The camera the guide's viewpoint steps left, as the player's view shows it.
+        // The camera the guide's viewpoint steps left, as the player's view shows it; a scene
+        // without one got a fitted camera when it was opened.
         viewpoint = currentViewpoint();
         if (!viewpoint) viewpoint = dynamic_cast<ViewPoint*>(scene->currentViewpoint);
     }
-    if (!viewpoint) {
-        // A scene without a camera is still shown: from the front, fitted to its bounds.
-        auto made = std::make_unique<ViewPoint>();
-        viewpoint = made.get();
-        scene->root().addChild(std::move(made));
-        scene->root().updateBounds();
-        fitToBoundingBox(*viewpoint, scene->root());
-    }
 
-    auto drawer = std::make_unique<TreeDrawer>(*scene);
-    drawer->setViewpoint(viewpoint);
     std::shared_ptr<Renderer> renderer = Renderer::create();
     std::string fatal;
     renderer->setFatalHandler([&fatal](const std::string& message) { fatal = message; });
-    renderer->setBackground({scene->skyColor[0], scene->skyColor[1], scene->skyColor[2]});
-    renderer->setScene(drawer.get());
+    session.setDrawnViewpoint(viewpoint);
+    session.attachRenderer(renderer);
     // A render thread that does not end in time may still read the drawer: it is then left alive.
     auto stop = [&] {
-        if (!renderer->stop()) {
-            (void)drawer.release();
-            threadLeftRunning = true;
-        }
+        session.stopRenderer();
+        session.releaseRenderer();
     };
     if (!renderer->start() || !renderer->waitUntilRunning(std::chrono::seconds(30))) {
         stop();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "animation/animation_group.h"
+#include "authoring/engine_session.h"
 #include "animation/text_step.h"
 #include "core/text_encoding.h"
 #include "geometry/shape_node.h"
@@ -119,15 +120,16 @@ int stateCommand(const std::vector<std::string_view>& args) {
         }
     }
 
-    installSceneFileSupport();
-    Scene* scene = Scene::readFromFile(path);
-    if (!scene) {
+    EngineSession session;
+    if (!session.open(path, EngineSession::OpenFor::Reading)) {
         std::fprintf(stderr, "kinemo-tool state: %s could not be read\n", path.c_str());
         return 1;
     }
+    Scene* scene = session.scene();
     struct SceneEnd {
-        ~SceneEnd() { destroyCurrentScene(); }
-    } sceneEnd;
+        EngineSession& session;
+        ~SceneEnd() { session.discard(); }
+    } sceneEnd{session};
     AnimationGroup* chapter = applyPlaybackPosition(position, error);
     if (!chapter) {
         std::fprintf(stderr, "kinemo-tool state: %s\n", error.c_str());

@@ -5,9 +5,6 @@
 
 namespace kinemo::tool {
 
-// Plugs every reader the build has into the scene reader (once).
-void installSceneFileSupport();
-
 int infoCommand(const std::vector<std::string_view>& args);
 int convertCommand(const std::vector<std::string_view>& args);
 // render FILE OUT [--size WxH] [--viewpoint N] [--chapter N] [--stop K | --time T | --end]
@@ -22,6 +19,8 @@ int detectCircleCommand(const std::vector<std::string_view>& args);
 // reduce FILE OUT FRACTION [--node NODE]: every face set below NODE (the root by default) reduced
 // to FRACTION (0 < FRACTION < 1) of its triangles, written to OUT.
 int reduceCommand(const std::vector<std::string_view>& args);
+// edit FILE OUT [SCRIPT]: FILE opened, the edit script run on it, OUT written by its type.
+int editCommand(const std::vector<std::string_view>& args);
 // send CODE [ARG]: a steering record to the running desktop program.
 int sendCommand(const std::vector<std::string_view>& args);
 

@@ -190,7 +190,10 @@ void MainFrameLogic::updateTitle() {
     std::optional<std::string> chapter;
     if (services_.chapterCount() > 0 && services_.hasCurrentChapter()) chapter = services_.currentChapterTitle();
     services_.showChapterCaption(chapter.value_or(std::string()), services_.currentChapterPosition());
-    platform().setMainWindowTitle(composeTitle(documentPath, chapter));
+    std::string title = composeTitle(documentPath, chapter);
+    // Changes not yet saved are marked, as they would be lost on closing.
+    if (services_.hasScene() && services_.hasUnsavedChanges()) title += " *";
+    platform().setMainWindowTitle(title);
 }
 
 namespace {

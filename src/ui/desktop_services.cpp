@@ -5,68 +5,53 @@
 #include <QObject>
 
 #include "animation/animation_group.h"
-#include "animation/animation_section.h"
-#include "animation/playback.h"
 #include "animation/player_panel_model.h"
 #include "animation/text_step.h"
 #include "core/messages.h"
+#include "core/undoable_stack.h"
 #include "render/renderer.h"
 #include "scene/scene.h"
-#include "scene/scene_reader.h"
-#include "scene/scene_writer.h"
 #include "text/translator.h"
-#ifdef KINEMO_HAVE_TREE_DRAWER
-#include "geometry/shape_node.h"
-#include "render/tree_drawer.h"
-#endif
 #include "scene/viewpoint.h"
 
 namespace kinemo {
 
 DesktopServices::DesktopServices() {
-    installSceneReader();
-    registerAnimationSectionHandlers();
-#ifdef KINEMO_HAVE_TREE_DRAWER
-    registerShapeReaders();
-#endif
     makePlayer();
     languageHandler_ = Translator::addLanguageChangedHandler([this](const std::string&) {
         // A chapter may be playing: the render thread shows texts meanwhile.
-        if (playerModel_) playerModel_->showText(shownText(-1));
+        if (PlayerPanelModel* model = playerModel()) model->showText(shownText(-1));
         if (onLanguageChanged) onLanguageChanged();
     });
 }
 
 DesktopServices::~DesktopServices() {
     Translator::removeLanguageChangedHandler(languageHandler_);
-    if (renderer_) {
-        renderer_->setFrameSink({});
-        stopRenderer();
-        // A thread that did not end keeps drawing what it has: leave the drawer to it.
-        if (renderer_->isRunning()) {
-            abandoned_ = true;
-            (void)drawer_.release();
-            dropPlayer(true);
-        } else {
-            renderer_->setScene(nullptr);
-        }
+    if (session_.renderer()) {
+        session_.renderer()->setFrameSink({});
+        session_.stopRenderer();
+        session_.releaseRenderer();
     }
-    dropPlayer(false);
+    dropPostTarget();
+}
+
+void DesktopServices::dropPostTarget() {
+    // A render thread left running may still queue jobs for the player it was left.
+    if (session_.rendererAbandoned())
+        (void)postTarget_.release();
+    else
+        postTarget_.reset();
 }
 
 void DesktopServices::makePlayer() {
-    dropPlayer(false);
     postTarget_ = std::make_unique<QObject>();
     QObject* target = postTarget_.get();
-    chapters_ = makeChapterPlayback();
-    playback_ = std::make_unique<Playback>(renderer_.get(), *chapters_);
-    playerModel_ = std::make_unique<PlayerPanelModel>(*playback_, [target](std::function<void()> job) {
+    session_.makePlayer([target](std::function<void()> job) {
         QMetaObject::invokeMethod(target, std::move(job), Qt::QueuedConnection);
     });
-    playerModel_->attachToAnimationState();
     // The text panel follows the text steps: the render thread shows them, the panel takes them on
     // the interface thread. A render thread left running keeps the model and the target alive.
-    PlayerPanelModel* model = playerModel_.get();
+    PlayerPanelModel* model = session_.playerModel();
     setTextShower([model, target](const TextAnimationObject*, std::int32_t area, const std::string& text) {
         if (area != -1) return;
         QMetaObject::invokeMethod(
@@ -75,104 +60,51 @@ void DesktopServices::makePlayer() {
     if (onPlayerMade) onPlayerMade();
 }
 
-void DesktopServices::dropPlayer(bool leak) {
-    if (leak) {
-        (void)postTarget_.release();
-        (void)playerModel_.release();
-        (void)playback_.release();
-        (void)chapters_.release();
-        return;
-    }
-    if (playerModel_) setTextShower({});
-    playerModel_.reset();
-    playback_.reset();
-    chapters_.reset();
-    postTarget_.reset();
-}
-
 bool DesktopServices::startRenderer(std::function<void(int, int, const std::uint8_t*)> frameSink,
                                     std::function<void(const std::string&)> fatal) {
-    renderer_ = Renderer::create();
-    Renderer::setCurrent(renderer_);
-    renderer_->setFrameSink(std::move(frameSink));
-    renderer_->setFatalHandler(std::move(fatal));
+    std::shared_ptr<Renderer> renderer = Renderer::create();
+    Renderer::setCurrent(renderer);
+    renderer->setFrameSink(std::move(frameSink));
+    renderer->setFatalHandler(std::move(fatal));
     // While the interface thread waits for the render thread, its queued calls still run.
-    renderer_->setMessagePump([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    renderer->setMessagePump([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    session_.attachRenderer(renderer);
     makePlayer();
-    return renderer_->start();
+    return renderer->start();
 }
 
-bool DesktopServices::hasScene() { return currentScene() != nullptr; }
+bool DesktopServices::hasScene() { return session_.hasDocument(); }
+
+bool DesktopServices::hasUnsavedChanges() { return session_.modified(); }
+
+void DesktopServices::markSaved() { session_.undoStack().markSaved(); }
+
+void DesktopServices::checkViewpoints() { session_.checkViewpoints(); }
 
 void DesktopServices::prepareForRead() {
-    if (playback_) playback_->stopPlayback();
-    if (playerModel_) playerModel_->playbackStopped();
     if (onSceneChanged) onSceneChanged(nullptr);
-    if (renderer_) {
-        renderer_->abortEvents();
-        renderer_->setScene(nullptr);  // pauses for the swap
-        drawer_.reset();
-    }
-    // The reader adds the new guide's chapters to the chapter tree: the old ones, whose steps
-    // point into the old scene, go before it does.
-    clearShownTexts();
-    resetRootChapter();
+    session_.prepareForRead();
 }
 
 bool DesktopServices::readDocument(const std::string& path) {
-    Scene* scene = Scene::readFromFile(path);
-    if (!scene) return false;
-#ifdef KINEMO_HAVE_TREE_DRAWER
-    if (!dynamic_cast<ViewPoint*>(scene->currentViewpoint) && !currentViewpoint()) {
-        // A scene without a camera is still shown: from the front, fitted to its bounds.
-        auto made = std::make_unique<ViewPoint>();
-        ViewPoint* viewpoint = made.get();
-        scene->root().addChild(std::move(made));
-        scene->root().updateBounds();
-        fitToBoundingBox(*viewpoint, scene->root());
-        scene->currentViewpoint = viewpoint;
-    }
-    if (renderer_) {
-        renderer_->setBackground({scene->skyColor[0], scene->skyColor[1], scene->skyColor[2]});
-        drawer_ = std::make_unique<TreeDrawer>(*scene);
-        renderer_->setScene(drawer_.get());
-        renderer_->requestRedraw();
-    }
-#endif
-    if (onSceneChanged) onSceneChanged(&scene->root());
+    if (!session_.open(path)) return false;
+    if (onSceneChanged) onSceneChanged(&session_.scene()->root());
     return true;
 }
 
 void DesktopServices::discardDocument() {
-    if (renderer_) {
-        renderer_->setScene(nullptr);  // pauses for the swap
-        drawer_.reset();
-    }
-    // The chapters point into the scene: they go first.
-    clearShownTexts();
-    resetRootChapter();
-    destroyCurrentScene();
+    session_.discard();
     if (onSceneChanged) onSceneChanged(nullptr);
 }
 
 void DesktopServices::documentLoaded() {
     // A reader opens a guide to play it: the first listed chapter stands ready at its first stop.
     if (!animationState().currentChapter && !chapterList().empty()) changeScene([] { switchChapter(true); });
-    if (!playerModel_) return;
     // The new document's chapters report to the panel again.
-    playerModel_->attachToAnimationState();
+    if (PlayerPanelModel* model = playerModel()) model->attachToAnimationState();
 }
 
-void DesktopServices::changeScene(const std::function<void()>& change) {
-    if (playback_) playback_->stopPlayback();
-    if (playerModel_) playerModel_->playbackStopped();
-    {
-        std::optional<RendererPause> pause;
-        if (renderer_ && renderer_->isRunning()) pause.emplace(*renderer_);
-        change();
-    }
-    if (renderer_) renderer_->requestRedraw();
-}
+void DesktopServices::changeScene(const std::function<void()>& change) { session_.changeScene(change); }
 
 int DesktopServices::chapterCount() { return int(chapterList().size()); }
 
@@ -249,59 +181,38 @@ void DesktopServices::chooseViewpointMenuItem(int index) {
     changeScene([viewpoint] { viewpoint->processMenuSelect(); });
 }
 
-bool DesktopServices::writeDocument(const std::string& path, bool pack) {
-    Scene* scene = currentScene();
-    if (!scene) return false;
-    std::unique_ptr<RendererPause> pause;
-    if (renderer_ && renderer_->isRunning()) pause = std::make_unique<RendererPause>(*renderer_);
-    return writeToFile(*scene, path, pack);
-}
+bool DesktopServices::writeDocument(const std::string& path, bool pack) { return session_.write(path, pack); }
 
 void DesktopServices::showChapterCaption(const std::string& title, int position) {
-    if (playerModel_) playerModel_->showChapter(title.empty() ? 0 : position, chapterCount(), title);
+    if (PlayerPanelModel* model = playerModel()) model->showChapter(title.empty() ? 0 : position, chapterCount(), title);
     if (onChapterCaption) onChapterCaption(title, position);
 }
 
 void DesktopServices::playForward(bool fast) {
-    if (playerModel_) playerModel_->press(fast ? PlayerButton::PlayToEnd : PlayerButton::PlayForward);
+    if (PlayerPanelModel* model = playerModel()) model->press(fast ? PlayerButton::PlayToEnd : PlayerButton::PlayForward);
 }
 
 void DesktopServices::playBackward() {
-    if (playerModel_) playerModel_->press(PlayerButton::PlayBackward);
+    if (PlayerPanelModel* model = playerModel()) model->press(PlayerButton::PlayBackward);
 }
 
 void DesktopServices::stopAnimation() {
-    if (renderer_) renderer_->abortEvents();
+    if (Renderer* renderer = session_.renderer()) renderer->abortEvents();
     // An aborted clock does not report its end: the panel shows the stop here.
-    if (playerModel_) playerModel_->playbackStopped();
+    if (PlayerPanelModel* model = playerModel()) model->playbackStopped();
 }
 
-bool DesktopServices::hasRenderer() { return renderer_ != nullptr; }
+bool DesktopServices::hasRenderer() { return session_.renderer() != nullptr; }
 
-void DesktopServices::stopRenderer() {
-    // The wait happens once; a thread that did not end then is not waited for again.
-    if (!renderer_ || stopAsked_) return;
-    stopAsked_ = true;
-    renderer_->stop();
-}
+// The wait happens once; a thread that did not end then is not waited for again.
+void DesktopServices::stopRenderer() { session_.stopRenderer(); }
 
-bool DesktopServices::rendererRunning() { return renderer_ && renderer_->isRunning(); }
+bool DesktopServices::rendererRunning() { return session_.rendererRunning(); }
 
 void DesktopServices::releaseRenderer() {
-    if (!renderer_) return;
-    renderer_->setFrameSink({});
-    // The render thread holds its own reference while it runs, and a drawer it may still read is
-    // left to it.
-    if (renderer_->isRunning()) {
-        abandoned_ = true;
-        (void)drawer_.release();
-        dropPlayer(true);
-    } else {
-        renderer_->setScene(nullptr);
-        dropPlayer(false);
-    }
-    Renderer::setCurrent(nullptr);
-    renderer_.reset();
+    if (!session_.renderer()) return;
+    session_.releaseRenderer();
+    dropPostTarget();
     if (onPlayerMade) onPlayerMade();
 }
 

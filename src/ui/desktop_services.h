@@ -1,7 +1,6 @@
 #pragma once
 // The services the main window's logic reaches, over the real scene, renderer and panels.
-// The chapter list and the undo stack come with their own layers; until then the defaults of
-// AppServices answer for them.
+// The engine is reached through the session alone.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,16 +9,15 @@
 
 class QObject;
 
+#include "authoring/engine_session.h"
 #include "core/main_frame_logic.h"
 
 namespace kinemo {
 
 class GroupNode;
 class Playback;
-class PlaybackChapters;
 class PlayerPanelModel;
 class Renderer;
-class SceneDrawer;
 
 class DesktopServices : public AppServices {
 public:
@@ -30,13 +28,14 @@ public:
     // sets up its graphics. False when its thread cannot be started.
     bool startRenderer(std::function<void(int, int, const std::uint8_t*)> frameSink,
                        std::function<void(const std::string&)> fatal);
-    Renderer* renderer() const { return renderer_.get(); }
+    Renderer* renderer() const { return session_.renderer(); }
     // True when the render thread was let go while still running.
-    bool rendererAbandoned() const { return abandoned_; }
+    bool rendererAbandoned() const { return session_.rendererAbandoned(); }
+    EngineSession& session() { return session_; }
     // The player commands over the current chapter and the panel's state; made anew when the
     // renderer starts and gone when it is released; onPlayerMade is told of both.
-    Playback* playback() const { return playback_.get(); }
-    PlayerPanelModel* playerModel() const { return playerModel_.get(); }
+    Playback* playback() const { return session_.playback(); }
+    PlayerPanelModel* playerModel() const { return session_.playerModel(); }
     std::function<void()> onPlayerMade;
     // The root of the scene shown, after a read; null before the old scene goes.
     std::function<void(GroupNode*)> onSceneChanged;
@@ -67,6 +66,9 @@ public:
     void changeScene(const std::function<void()>& change);
 
     bool hasScene() override;
+    bool hasUnsavedChanges() override;
+    void markSaved() override;
+    void checkViewpoints() override;
     void prepareForRead() override;
     bool readDocument(const std::string& path) override;
     void documentLoaded() override;
@@ -84,20 +86,14 @@ public:
 
 private:
     void makePlayer();
-    // A render thread still running may yet report to the player: then it is left to it.
-    void dropPlayer(bool leak);
+    // After the session let go of the renderer: a thread left running may still post jobs here.
+    void dropPostTarget();
 
-    std::shared_ptr<Renderer> renderer_;
-    std::unique_ptr<SceneDrawer> drawer_;
+    EngineSession session_;
     // Queued jobs from the render thread are run on the interface thread through this object,
     // and dropped with it.
     std::unique_ptr<QObject> postTarget_;
-    std::unique_ptr<PlaybackChapters> chapters_;
-    std::unique_ptr<Playback> playback_;
-    std::unique_ptr<PlayerPanelModel> playerModel_;
     int languageHandler_ = -1;
-    bool stopAsked_ = false;
-    bool abandoned_ = false;
 };
 
 }  // namespace kinemo

@@ -16,6 +16,8 @@
 #include <QToolBar>
 
 #include "animation/animation_group.h"
+#include "authoring/command_table.h"
+#include "core/undoable_stack.h"
 #include "animation/player_panel_model.h"
 #include "core/definitions.h"
 #include "core/messages.h"
@@ -42,6 +44,7 @@ namespace kinemo {
 CMainFrame::CMainFrame(QtPlatform& platform, DesktopServices& services)
     : platform_(platform), services_(services), logic_(services, &platform) {
     setObjectName("mainFrame");
+    ActionLogger::instance().registerDialog(this);
     platform_.setMainWindow(this);
     // The texts speak the reader's language from the start.
     Translator::setCurrentLanguage(Translator::systemLanguage());
@@ -120,9 +123,19 @@ CMainFrame::CMainFrame(QtPlatform& platform, DesktopServices& services)
         QApplication::quit();
     };
     setWindowTitle(toQt(kProductTitle));
+    // Every edit, undo, redo, save and load moves the stack: the menu labels and the title's mark
+    // follow it.
+    services_.session().undoStack().setChangeListener([this] {
+        refreshUndoRedo();
+        logic_.updateTitle();
+    });
 }
 
+EngineSession& CMainFrame::session() { return services_.session(); }
+
 CMainFrame::~CMainFrame() {
+    ActionLogger::instance().unRegisterDialog(this);
+    services_.session().undoStack().setChangeListener({});
     delete steeringNotifier_;  // before the socket it watches is closed
     steeringNotifier_ = nullptr;
     platform_.setMainWindow(nullptr);
@@ -137,75 +150,38 @@ CMainFrame::~CMainFrame() {
     services_.onEndMainLoop = {};
 }
 
-void CMainFrame::buildMenusAndToolbar() {
-    auto command = [this](QMenu* menu, const char* name, const QString& label, auto&& run) {
-        QAction* action = menu->addAction(label);
-        action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, std::forward<decltype(run)>(run));
-        return action;
-    };
-
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    QAction* open = command(file, "actionOpen", tr("&Open...\tCtrl+O"), [this] { logic_.openDocumentWithDialog(); });
-    open->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-    open->setShortcut(QKeySequence::Open);
-    QAction* save = command(file, "actionSave", tr("&Save\tCtrl+S"), [this] { logic_.saveDocument(); });
-    save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    save->setShortcut(QKeySequence::Save);
-    command(file, "actionSaveAs", tr("Save As..."), [this] { logic_.saveDocumentAs(false); });
-    // "&&" is a plain ampersand in a menu text.
-    command(file, "actionPackAndGo", tr("Pack&&Go"), [this] { logic_.saveDocumentAs(true); });
-    file->addSeparator();
-    command(file, "actionSaveBmp", tr("Save Bmp"), [this] { saveBitmap(); });
-    imageSequenceAction_ =
-        command(file, "actionImageSequence", tr("Start Write Image Sequence"), [this] { toggleImageSequence(); });
-    file->addSeparator();
-    command(file, "actionExit", tr("Exit"), [this] { logic_.closeMainWindow(); });
-
-    QMenu* view = menuBar()->addMenu(tr("&View"));
-    QAction* fit = command(view, "actionFitToWorkpart", tr("Fit To Workpart"), [this] { fitToWorkpart(); });
-    fit->setToolTip(tr("Fit Current Workpart To View"));
-    fit->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
-    QAction* initial = command(view, "actionInitialView", tr("Initial View"), [this] { initialView(); });
-    initial->setToolTip(tr("Set Initial View"));
-    initial->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
-    view->addSeparator();
-    auto* modes = new QActionGroup(this);
-    const struct {
-        const char* name;
-        const char* label;
-        MouseMode mode;
-    } modeEntries[] = {{"actionTranslateMode", "Translate", MouseMode::Translate},
-                       {"actionRotateMode", "Rotate", MouseMode::Rotate},
-                       {"actionZoomMode", "Zoom", MouseMode::Zoom}};
-    for (int i = 0; i < 3; ++i) {
-        const MouseMode mode = modeEntries[i].mode;
-        QAction* a = command(view, modeEntries[i].name, tr(modeEntries[i].label), [this, mode] { setMouseMode(mode); });
-        a->setCheckable(true);
-        a->setChecked(mode == MouseMode::Translate);
-        modes->addAction(a);
-        modeActions_[i] = a;
+void CMainFrame::addCommandActions(QMenu* menu, CommandMenu which) {
+    for (const CommandRow& row : commandTable()) {
+        if (row.menu != which) continue;
+        if (row.separatorBefore) menu->addSeparator();
+        QAction* action = menu->addAction(toQt(row.label));
+        action->setObjectName(QString::fromLatin1(row.objectName));
+        if (*row.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
+        if (*row.statusTip) {
+            action->setStatusTip(toQt(row.statusTip));
+            action->setToolTip(toQt(row.statusTip));
+        }
+        action->setCheckable(row.checkable);
+        const CommandId id = row.id;
+        connect(action, &QAction::triggered, this, [this, id] { runCommand(*this, id); });
+        commandActions_[std::size_t(id)] = action;
     }
-    modeActions_[1]->setToolTip(tr("shift = rotate"));
-    modeActions_[2]->setToolTip(tr("Zoom"));
-    view->addSeparator();
-    // One press turns the view by a fixed step about the rotation centre.
-    QAction* vertical = command(view, "actionRotateVertical", tr("Rotate Around Vertical Axis"),
-                                [this] { rotateByStep(RotationAxis::Vertical); });
-    QAction* horizontal = command(view, "actionRotateHorizontal", tr("Rotate Around Horizontal Axis"),
-                                  [this] { rotateByStep(RotationAxis::Horizontal); });
-    QAction* around =
-        command(view, "actionRotateView", tr("Rotate View"), [this] { rotateByStep(RotationAxis::View); });
-    vertical->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
-    horizontal->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-    around->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    view->addSeparator();
-    command(view, "actionZoomSpeed", tr("Zoom Speed"), [this] { askZoomSpeed(); });
-    command(view, "actionBlackBackground", tr("Black Background"), [this] { blackBackground(); });
-    view->addSeparator();
-    command(view, "actionShowAnimationTiming", tr("Show Animation Timing"), [this] { showAnimationTiming(); });
-    chapterWindowAction_ =
-        command(view, "actionFloatingChapterDlg", tr("Floating ChapterDlg"), [this] { toggleChapterWindow(); });
+}
+
+QAction* CMainFrame::commandAction(CommandId id) const {
+    return id < CommandId::Count ? commandActions_[std::size_t(id)] : nullptr;
+}
+
+void CMainFrame::buildMenusAndToolbar() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    addCommandActions(file, CommandMenu::File);
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->setObjectName("editMenu");
+    addCommandActions(edit, CommandMenu::Edit);
+    // The labels name the operation to take back or do again, fresh each time the menu opens.
+    connect(edit, &QMenu::aboutToShow, this, [this] { refreshUndoRedo(); });
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    addCommandActions(view, CommandMenu::View);
 
     chapterMenu_ = menuBar()->addMenu(tr("&Chapters"));
     chapterMenu_->setObjectName("chapterMenu");
@@ -218,33 +194,97 @@ void CMainFrame::buildMenusAndToolbar() {
     connect(viewpointMenu_, &QMenu::aboutToShow, this, [this] { logic_.rebuildViewpointMenu(); });
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
-    QAction* about = command(help, "actionAbout", tr("About Kinemo..."), [this] {
-        QMessageBox::about(this, tr("About Kinemo"),
-                           toQt(std::string(kProductTitle) + "\nVersion " + KINEMO_VERSION +
-                                "\n\nPlays and authors animated 3D assembly guides."));
-    });
-    about->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
-    command(help, "actionSupport", tr("Support"), [this] {
-        QMessageBox::information(this, tr("Support"),
-                                 tr("For help with Kinemo, write to the support team of Brevalonix: "
-                                    "support@brevalonix.example"));
-    });
+    addCommandActions(help, CommandMenu::Help);
+
+    const struct {
+        CommandId id;
+        QStyle::StandardPixmap pixmap;
+        const char* theme;
+    } icons[] = {{CommandId::FileOpen, QStyle::SP_DialogOpenButton, ""},
+                 {CommandId::FileSave, QStyle::SP_DialogSaveButton, ""},
+                 {CommandId::EditUndo, QStyle::SP_ArrowBack, "edit-undo"},
+                 {CommandId::EditRedo, QStyle::SP_ArrowForward, "edit-redo"},
+                 {CommandId::ViewFitToWorkpart, QStyle::SP_TitleBarMaxButton, ""},
+                 {CommandId::ViewInitialView, QStyle::SP_DirHomeIcon, ""},
+                 {CommandId::ViewRotateVertical, QStyle::SP_ArrowRight, ""},
+                 {CommandId::ViewRotateHorizontal, QStyle::SP_ArrowUp, ""},
+                 {CommandId::ViewRotateView, QStyle::SP_BrowserReload, ""},
+                 {CommandId::HelpAbout, QStyle::SP_MessageBoxInformation, ""}};
+    for (const auto& icon : icons)
+        commandAction(icon.id)->setIcon(QIcon::fromTheme(QString::fromLatin1(icon.theme), style()->standardIcon(icon.pixmap)));
+
+    auto* modes = new QActionGroup(this);
+    const CommandId modeIds[] = {CommandId::ViewTranslateMode, CommandId::ViewRotateMode, CommandId::ViewZoomMode};
+    for (int i = 0; i < 3; ++i) {
+        modeActions_[i] = commandAction(modeIds[i]);
+        modes->addAction(modeActions_[i]);
+    }
+    modeActions_[0]->setChecked(true);
+    imageSequenceAction_ = commandAction(CommandId::FileImageSequence);
+    chapterWindowAction_ = commandAction(CommandId::ViewFloatingChapterDlg);
 
     QToolBar* bar = addToolBar(tr("Dynamic Toolbar Short"));
     bar->setObjectName("toolbar");
     bar->setMovable(false);
-    bar->addAction(open);
-    bar->addAction(save);
-    bar->addSeparator();
-    bar->addAction(fit);
-    bar->addAction(initial);
-    bar->addAction(vertical);
-    bar->addAction(horizontal);
-    bar->addAction(around);
-    bar->addSeparator();
-    bar->addAction(about);
+    for (CommandId id : toolbarCommands()) {
+        if (id == CommandId::Count)
+            bar->addSeparator();
+        else
+            bar->addAction(commandAction(id));
+    }
+    refreshUndoRedo();
     // The menus exist from here on: the dynamic ones are located.
     logic_.rebuildDynamicMenus();
+}
+
+void CMainFrame::refreshUndoRedo() {
+    const UndoableStack& stack = services_.session().undoStack();
+    if (QAction* undo = commandAction(CommandId::EditUndo)) {
+        undo->setText(toQt(stack.undoLabel()));
+        undo->setEnabled(commandEnabled(*this, CommandId::EditUndo));
+    }
+    if (QAction* redo = commandAction(CommandId::EditRedo)) {
+        redo->setText(toQt(stack.redoLabel()));
+        redo->setEnabled(commandEnabled(*this, CommandId::EditRedo));
+    }
+}
+
+CommandOutcome CMainFrame::hostCommand(CommandId id, const CommandArguments& arguments) {
+    bool done = true;
+    switch (id) {
+        case CommandId::FileOpen: logic_.openDocumentWithDialog(); break;
+        case CommandId::FileSave: done = logic_.saveDocument(); break;
+        case CommandId::FileSaveAs: done = logic_.saveDocumentAs(false); break;
+        case CommandId::FilePackAndGo: done = logic_.saveDocumentAs(true); break;
+        case CommandId::FileSaveBmp: saveBitmap(); break;
+        case CommandId::FileImageSequence: toggleImageSequence(); break;
+        case CommandId::FileExit: logic_.closeMainWindow(); break;
+        case CommandId::ViewFitToWorkpart: fitToWorkpart(); break;
+        case CommandId::ViewInitialView: initialView(); break;
+        case CommandId::ViewTranslateMode: setMouseMode(MouseMode::Translate); break;
+        case CommandId::ViewRotateMode: setMouseMode(MouseMode::Rotate); break;
+        case CommandId::ViewZoomMode: setMouseMode(MouseMode::Zoom); break;
+        case CommandId::ViewRotateVertical: rotateByStep(RotationAxis::Vertical); break;
+        case CommandId::ViewRotateHorizontal: rotateByStep(RotationAxis::Horizontal); break;
+        case CommandId::ViewRotateView: rotateByStep(RotationAxis::View); break;
+        case CommandId::ViewZoomSpeed: askZoomSpeed(); break;
+        case CommandId::ViewBlackBackground: blackBackground(); break;
+        case CommandId::ViewShowAnimationTiming: showAnimationTiming(); break;
+        case CommandId::ViewFloatingChapterDlg: toggleChapterWindow(); break;
+        case CommandId::HelpAbout:
+            QMessageBox::about(this, tr("About Kinemo"),
+                               toQt(std::string(kProductTitle) + "\nVersion " + KINEMO_VERSION +
+                                    "\n\nPlays and authors animated 3D assembly guides."));
+            break;
+        case CommandId::HelpSupport:
+            QMessageBox::information(this, tr("Support"),
+                                     tr("For help with Kinemo, write to the support team of Brevalonix: "
+                                        "support@brevalonix.example"));
+            break;
+        default: return CommandHost::hostCommand(id, arguments);
+    }
+    // A refusal has been shown to the user already.
+    return done ? CommandOutcome{} : CommandOutcome{CommandStatus::Refused, {}};
 }
 
 void CMainFrame::showDynamicMenu(QMenu* menu, const DynamicMenu& entries) {

@@ -3,7 +3,11 @@
 // holding the player panel (left) and the 3D view (right). What its commands do lives in
 // MainFrameLogic; this class only turns widget events into calls on it.
 #include <QMainWindow>
+#include <array>
 #include <memory>
+
+#include "authoring/action_logger.h"
+#include "authoring/command_table.h"
 
 #include "core/main_frame_logic.h"
 #include "core/steering.h"
@@ -25,7 +29,7 @@ class TimingWindow;
 class ViewerView;
 class DynamicMenu;
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public CommandHost, public LoggableDialogInterface {
     Q_OBJECT
 public:
     // platform must be installed (setPlatform) for as long as the window lives.
@@ -33,6 +37,14 @@ public:
     ~CMainFrame() override;
 
     MainFrameLogic& logic() { return logic_; }
+    // The commands of the table run with this window as their host.
+    EngineSession& session() override;
+    std::string loggedClassName() const override { return "CMainFrame"; }
+    CommandOutcome hostCommand(CommandId id, const CommandArguments& arguments) override;
+    // The menu action of a command; none for a command the menus do not show.
+    QAction* commandAction(CommandId id) const;
+    // Undo and Redo name the operations of the undo stack and are enabled only when they can act.
+    void refreshUndoRedo();
     PlayerPanel* playerPanel() const { return playerPanel_; }
     ViewerView* viewerView() const { return viewerView_; }
     QSplitter* splitter() const { return splitter_; }
@@ -76,6 +88,7 @@ protected:
 
 private:
     void buildMenusAndToolbar();
+    void addCommandActions(QMenu* menu, CommandMenu which);
     void readSteering();
     void onFirstPaint();
     // The panel and the 3D view follow the services' player model and renderer.
@@ -105,6 +118,7 @@ private:
     QAction* imageSequenceAction_ = nullptr;
     QAction* chapterWindowAction_ = nullptr;
     QAction* modeActions_[3] = {};
+    std::array<QAction*, std::size_t(CommandId::Count)> commandActions_{};
     TimingWindow* timingWindow_ = nullptr;
     const void* shownChapter_ = nullptr;
     bool playing_ = false;

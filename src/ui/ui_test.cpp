@@ -1,6 +1,12 @@
 // The widgets under the offscreen platform: composition of the main window, queued calls from
 // other threads, steering records arriving through the event loop, and frames reaching the view.
+#include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+#include <QToolBar>
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
@@ -18,6 +24,7 @@
 #include "core/messages.h"
 #include "core/platform.h"
 #include "core/steering.h"
+#include "core/undoable_stack.h"
 #include "render/navigation.h"
 #include "render/renderer.h"
 #include "ui/desktop_services.h"
@@ -45,6 +52,40 @@ public:
     Bounds rootBounds() override { return {}; }
     void fitToWorkpart() override {}
     void initialView() override {}
+};
+
+// An edit that changes nothing but counts, for the undo stack behind the Edit menu.
+class CountedEdit : public UndoableOperation {
+public:
+    explicit CountedEdit(int& applied) : applied_(applied) {}
+    bool canDo() const override { return true; }
+    bool canUndo() const override { return true; }
+    bool doOperation() override { return ++applied_, true; }
+    bool undoOperation() override { return --applied_, true; }
+    std::string getName() const override { return "Move Part"; }
+
+private:
+    int& applied_;
+};
+
+// Answers the next message box with button and keeps its text; none shown leaves the text empty.
+class MessageBoxAnswer : public QObject {
+public:
+    explicit MessageBoxAnswer(QMessageBox::StandardButton button) : button_(button) {
+        timer_.setInterval(20);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text();
+                box->button(button_)->click();
+            }
+        });
+        timer_.start();
+    }
+    QString text;
+
+private:
+    QMessageBox::StandardButton button_;
+    QTimer timer_;
 };
 
 }  // namespace
@@ -222,6 +263,87 @@ private slots:
         initSettingsFiles(temp.path().toStdString());
         setSpeedLimits(0.4f, 20.0f);
         playbackState().speed = 1.0f;
+    }
+
+    // The menus and the toolbar hold the same actions, one for each row of the command table.
+    void menusAndToolbarShareTheActionsOfTheCommandTable() {
+        QtPlatform platform;
+        setPlatform(&platform);
+        DesktopServices services;
+        CMainFrame frame(platform, services);
+        for (const CommandRow& row : commandTable()) {
+            if (row.menu == CommandMenu::None) continue;
+            QAction* action = frame.findChild<QAction*>(QString::fromLatin1(row.objectName));
+            QVERIFY2(action, row.objectName);
+            QCOMPARE(action, frame.commandAction(row.id));
+        }
+        QList<QAction*> onBar = frame.findChild<QToolBar*>("toolbar")->actions();
+        for (CommandId id : toolbarCommands())
+            if (id != CommandId::Count) QVERIFY(onBar.contains(frame.commandAction(id)));
+        // A menu action runs its row's handler through the table.
+        std::vector<CommandId> ran;
+        setCommandObserver([&ran](CommandId id) { ran.push_back(id); });
+        frame.commandAction(CommandId::ViewBlackBackground)->trigger();
+        setCommandObserver({});
+        QCOMPARE(ran.size(), std::size_t(1));
+        QVERIFY(ran[0] == CommandId::ViewBlackBackground);
+        setPlatform(nullptr);
+    }
+
+    void undoAndRedoFollowTheStackAndTheTitleMarksUnsavedChanges() {
+        QtPlatform platform;
+        setPlatform(&platform);
+        DesktopServices services;
+        CMainFrame frame(platform, services);
+        QVERIFY(frame.logic().openDocument(KINEMO_EXAMPLE_GUIDE));
+        QAction* undo = frame.findChild<QAction*>("actionUndo");
+        QAction* redo = frame.findChild<QAction*>("actionRedo");
+        QVERIFY(undo && redo);
+        QVERIFY(!undo->isEnabled());
+        QCOMPARE(undo->text(), QString("Can't Undo"));
+        QVERIFY(!frame.windowTitle().endsWith(" *"));
+
+        int applied = 0;
+        QVERIFY(undoStack().apply(std::make_unique<CountedEdit>(applied)));
+        QCOMPARE(applied, 1);
+        QVERIFY(undo->isEnabled());
+        QCOMPARE(undo->text(), QString("Undo Move Part"));
+        QVERIFY(frame.windowTitle().endsWith(" *"));
+
+        undo->trigger();
+        QCOMPARE(applied, 0);
+        QVERIFY(!frame.windowTitle().endsWith(" *"));
+        QVERIFY(redo->isEnabled());
+        QCOMPARE(redo->text(), QString("Redo Move Part"));
+        QCOMPARE(undo->text(), QString("Can't Undo"));
+        {
+            // Back at the saved state nothing is asked.
+            MessageBoxAnswer answer(QMessageBox::Cancel);
+            QVERIFY(frame.logic().confirmDiscard());
+            QVERIFY(answer.text.isEmpty());
+        }
+        redo->trigger();
+        QCOMPARE(applied, 1);
+        QVERIFY(frame.windowTitle().endsWith(" *"));
+        {
+            // Cancel keeps the document; No lets it go unsaved.
+            MessageBoxAnswer answer(QMessageBox::Cancel);
+            QVERIFY(!frame.logic().confirmDiscard());
+            QCOMPARE(answer.text, QString("Save changes to file?"));
+        }
+        {
+            MessageBoxAnswer answer(QMessageBox::No);
+            QVERIFY(frame.logic().confirmDiscard());
+        }
+        QVERIFY(frame.windowTitle().endsWith(" *"));
+        // Opening a document starts a new history.
+        {
+            MessageBoxAnswer answer(QMessageBox::No);
+            QVERIFY(frame.logic().openDocument(KINEMO_EXAMPLE_GUIDE));
+        }
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(!frame.windowTitle().endsWith(" *"));
+        setPlatform(nullptr);
     }
 
 private:

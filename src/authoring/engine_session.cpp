@@ -1,0 +1,233 @@
+#include "authoring/engine_session.h"
+
+#include <optional>
+
+#include "animation/animation_group.h"
+#include "animation/animation_section.h"
+#include "animation/playback.h"
+#include "animation/player_panel_model.h"
+#include "animation/text_step.h"
+#include "core/platform.h"
+#include "core/undoable_stack.h"
+#include "render/renderer.h"
+#include "scene/scene.h"
+#include "scene/scene_reader.h"
+#include "scene/scene_writer.h"
+#include "scene/viewpoint.h"
+#include "text/translator.h"
+#ifdef KINEMO_HAVE_TREE_DRAWER
+#include "geometry/shape_node.h"
+#include "render/tree_drawer.h"
+#endif
+
+namespace kinemo {
+
+namespace {
+
+void installReaders() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    installSceneReader();
+    registerAnimationSectionHandlers();
+#ifdef KINEMO_HAVE_TREE_DRAWER
+    registerShapeReaders();
+#endif
+}
+
+}  // namespace
+
+EngineSession::EngineSession() { installReaders(); }
+
+EngineSession::~EngineSession() {
+    if (renderer_) {
+        renderer_->setFrameSink({});
+        stopRenderer();
+        releaseRenderer();
+    }
+    dropPlayer(false);
+}
+
+Scene* EngineSession::scene() const { return currentScene(); }
+
+UndoableStack& EngineSession::undoStack() const { return kinemo::undoStack(); }
+
+void EngineSession::prepareForRead() {
+    if (playback_) playback_->stopPlayback();
+    if (playerModel_) playerModel_->playbackStopped();
+    if (renderer_) renderer_->abortEvents();
+    dropDrawer();
+    drawnViewpoint_ = nullptr;
+    // The operations may point into the old scene, which the read deletes.
+    undoStack().clear();
+    // The reader adds the new guide's chapters to the chapter tree: the old ones, whose steps
+    // point into the old scene, go before it does.
+    clearShownTexts();
+    resetRootChapter();
+}
+
+bool EngineSession::open(const std::string& path, OpenFor purpose) {
+    Scene* read = Scene::readFromFile(path);
+    if (!read) return false;
+    if (purpose == OpenFor::Showing && !dynamic_cast<ViewPoint*>(read->currentViewpoint) && !currentViewpoint()) {
+        // A scene without a camera is still shown: from the front, fitted to its bounds.
+        auto made = std::make_unique<ViewPoint>();
+        ViewPoint* viewpoint = made.get();
+        read->root().addChild(std::move(made));
+        read->root().updateBounds();
+        fitToBoundingBox(*viewpoint, read->root());
+        read->currentViewpoint = viewpoint;
+    }
+    // The edits of the previous document cannot apply to this one.
+    undoStack().clear();
+    attachDrawer();
+    return true;
+}
+
+void EngineSession::discard() {
+    dropDrawer();
+    drawnViewpoint_ = nullptr;
+    // The operations and the chapters point into the scene: they go first.
+    undoStack().clear();
+    clearShownTexts();
+    resetRootChapter();
+    destroyCurrentScene();
+}
+
+bool EngineSession::write(const std::string& path, bool pack) {
+    Scene* current = scene();
+    if (!current) return false;
+    std::optional<RendererPause> pause;
+    if (renderer_ && renderer_->isRunning()) pause.emplace(*renderer_);
+    return writeToFile(*current, path, pack);
+}
+
+void EngineSession::checkViewpoints() {
+    if (!scene()) return;
+    for (const std::string& title : chaptersWithoutViewpointBeforeFirstStop())
+        platform().showMessageBox({"Animation has no viewpoint step before first stop\nViewer may start with a black "
+                                   "scene in " + title,
+                                   "Warning", MessageIcon::Warning, MessageButtons::Ok, MessageAnswer::Ok});
+}
+
+bool EngineSession::undo() {
+    UndoableStack& stack = undoStack();
+    const auto before = stack.current();
+    changeScene([&stack] { stack.undo(); });
+    return stack.current() != before;
+}
+
+bool EngineSession::redo() {
+    UndoableStack& stack = undoStack();
+    const auto before = stack.current();
+    changeScene([&stack] { stack.redo(); });
+    return stack.current() != before;
+}
+
+bool EngineSession::modified() const { return undoStack().modified(); }
+
+bool EngineSession::setLanguage(const std::string& name) {
+    const int index = Translator::languageIndex(name);
+    if (index < 0) return false;
+    // The language change handlers refresh the texts shown; the render thread may be showing one.
+    changeScene([index] { Translator::setCurrentLanguage(*Translator::languageName(index)); });
+    return true;
+}
+
+void EngineSession::changeScene(const std::function<void()>& change) {
+    if (playback_) playback_->stopPlayback();
+    if (playerModel_) playerModel_->playbackStopped();
+    {
+        std::optional<RendererPause> pause;
+        if (renderer_ && renderer_->isRunning()) pause.emplace(*renderer_);
+        change();
+    }
+    if (renderer_) renderer_->requestRedraw();
+}
+
+void EngineSession::attachRenderer(std::shared_ptr<Renderer> renderer) {
+    dropDrawer();
+    renderer_ = std::move(renderer);
+    stopAsked_ = false;
+    attachDrawer();
+}
+
+void EngineSession::setDrawnViewpoint(ViewPoint* viewpoint) {
+    drawnViewpoint_ = viewpoint;
+#ifdef KINEMO_HAVE_TREE_DRAWER
+    if (auto* tree = dynamic_cast<TreeDrawer*>(drawer_.get())) {
+        std::optional<RendererPause> pause;
+        if (renderer_ && renderer_->isRunning()) pause.emplace(*renderer_);
+        tree->setViewpoint(viewpoint);
+    }
+#endif
+}
+
+void EngineSession::attachDrawer() {
+#ifdef KINEMO_HAVE_TREE_DRAWER
+    Scene* current = scene();
+    if (!renderer_ || !current) return;
+    renderer_->setBackground({current->skyColor[0], current->skyColor[1], current->skyColor[2]});
+    auto drawer = std::make_unique<TreeDrawer>(*current);
+    if (drawnViewpoint_) drawer->setViewpoint(drawnViewpoint_);
+    drawer_ = std::move(drawer);
+    renderer_->setScene(drawer_.get());
+    renderer_->requestRedraw();
+#endif
+}
+
+void EngineSession::dropDrawer() {
+    if (renderer_) renderer_->setScene(nullptr);  // pauses for the swap
+    drawer_.reset();
+}
+
+void EngineSession::stopRenderer() {
+    if (!renderer_ || stopAsked_) return;
+    stopAsked_ = true;
+    renderer_->stop();
+}
+
+bool EngineSession::rendererRunning() const { return renderer_ && renderer_->isRunning(); }
+
+bool EngineSession::releaseRenderer() {
+    if (!renderer_) return false;
+    renderer_->setFrameSink({});
+    // The render thread holds its own reference while it runs, and what it may still read or
+    // report to is left to it.
+    const bool leftRunning = renderer_->isRunning();
+    if (leftRunning) {
+        abandoned_ = true;
+        (void)drawer_.release();
+        dropPlayer(true);
+    } else {
+        renderer_->setScene(nullptr);
+        drawer_.reset();
+        dropPlayer(false);
+    }
+    if (Renderer::current().get() == renderer_.get()) Renderer::setCurrent(nullptr);
+    renderer_.reset();
+    return leftRunning;
+}
+
+void EngineSession::makePlayer(std::function<void(std::function<void()>)> post) {
+    dropPlayer(false);
+    chapters_ = makeChapterPlayback();
+    playback_ = std::make_unique<Playback>(renderer_.get(), *chapters_);
+    playerModel_ = std::make_unique<PlayerPanelModel>(*playback_, std::move(post));
+    playerModel_->attachToAnimationState();
+}
+
+void EngineSession::dropPlayer(bool leak) {
+    if (leak) {
+        (void)playerModel_.release();
+        (void)playback_.release();
+        (void)chapters_.release();
+        return;
+    }
+    if (playerModel_) setTextShower({});
+    playerModel_.reset();
+    playback_.reset();
+    chapters_.reset();
+}
+
+}  // namespace kinemo

@@ -1,0 +1,116 @@
+#include "authoring/command_table.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "authoring/edit_script.h"
+#include "core/undoable_stack.h"
+#include "recorded_edit.h"
+#include "session_host.h"
+
+namespace kinemo {
+namespace {
+
+// An argument of each kind that a script can give on the state guide.
+std::string sampleArgument(std::string_view kind) {
+    if (kind == "NAME") return "Deutsch";
+    if (kind == "NODE") return "0";
+    if (kind == "PATH") return KINEMO_STATE_GUIDE;
+    if (kind == "NUMBER") return "1";
+    return "\"a text\"";
+}
+
+TEST(CommandTable, RowsAreUniqueInNumberObjectActionAndScriptName) {
+    std::set<int> numbers;
+    std::set<std::string> objects, actions, scripts;
+    for (const CommandRow& row : commandTable()) {
+        if (row.menu != CommandMenu::None) {
+            EXPECT_TRUE(numbers.insert(row.number).second) << row.label;
+            EXPECT_TRUE(objects.insert(row.objectName).second) << row.label;
+            EXPECT_NE(*row.label, '\0');
+            EXPECT_EQ(commandRowByNumber(row.number), &row);
+        }
+        if (*row.actionName) EXPECT_TRUE(actions.insert(row.actionName).second) << row.actionName;
+        if (*row.scriptName) {
+            EXPECT_TRUE(scripts.insert(row.scriptName).second) << row.scriptName;
+            EXPECT_EQ(commandRowByScriptName(row.scriptName), &row);
+        }
+    }
+    EXPECT_EQ(commandRow(CommandId::EditUndo).actionName, std::string("OnEditUndo"));
+    EXPECT_EQ(commandRow(CommandId::EditRedo).actionName, std::string("OnEditRedo"));
+    EXPECT_EQ(commandRowByScriptName(""), nullptr);
+    EXPECT_EQ(commandRowByNumber(12345), nullptr);
+}
+
+TEST(CommandTable, ToolbarHoldsOnlyMenuCommands) {
+    for (CommandId id : toolbarCommands())
+        if (id != CommandId::Count) EXPECT_NE(commandRow(id).menu, CommandMenu::None);
+}
+
+// Every row with a script name runs from a script, through the same dispatch as the menus.
+TEST(CommandTable, EveryScriptCommandRunsFromAScript) {
+    testing::SessionHost host;
+    for (const CommandRow& row : commandTable()) {
+        if (!*row.scriptName) continue;
+        // Undo and redo are enabled only with something to take back or do again.
+        testing::EditedDocument document;
+        ASSERT_TRUE(undoStack().apply(testing::edit(document, 1)));
+        if (row.id == CommandId::EditRedo) undoStack().undo();
+        std::string line = row.scriptName;
+        std::string_view pattern = row.scriptArguments;
+        while (!pattern.empty()) {
+            const std::size_t blank = pattern.find(' ');
+            line += " " + sampleArgument(pattern.substr(0, blank));
+            pattern = blank == std::string_view::npos ? std::string_view() : pattern.substr(blank + 1);
+        }
+        std::vector<CommandId> ran;
+        setCommandObserver([&ran](CommandId id) { ran.push_back(id); });
+        const ScriptResult result = runEditScript(host, line + "\n", "walk");
+        setCommandObserver({});
+        EXPECT_EQ(result.status, 0) << line << ": " << result.message;
+        ASSERT_EQ(ran.size(), 1u) << line;
+        EXPECT_EQ(ran[0], row.id) << line;
+        undoStack().clear();
+    }
+    EXPECT_EQ(host.hosted[CommandId::FileSave], 1);
+}
+
+TEST(CommandTable, UndoAndRedoFollowTheStackAndAreEnabledOnlyWhenTheyCan) {
+    testing::SessionHost host;
+    testing::EditedDocument document;
+    EXPECT_FALSE(commandEnabled(host, CommandId::EditUndo));
+    EXPECT_FALSE(commandEnabled(host, CommandId::EditRedo));
+    // Disabled: nothing runs, and nothing is refused either.
+    EXPECT_EQ(runCommand(host, CommandId::EditUndo).status, CommandStatus::Done);
+    undoStack().apply(testing::edit(document, 1));
+    undoStack().apply(testing::edit(document, 2));
+    EXPECT_TRUE(commandEnabled(host, CommandId::EditUndo));
+    runCommand(host, CommandId::EditUndo);
+    EXPECT_EQ(document.edits, std::vector<int>{1});
+    EXPECT_TRUE(commandEnabled(host, CommandId::EditRedo));
+    runCommand(host, CommandId::EditRedo);
+    EXPECT_EQ(document.edits, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(commandEnabled(host, CommandId::EditRedo));
+    undoStack().clear();
+}
+
+TEST(CommandTable, HostCommandsGoToTheHostAndOthersRefuseWithoutOne) {
+    testing::SessionHost host;
+    runCommand(host, CommandId::FileOpen);
+    runCommand(host, CommandId::ViewFitToWorkpart);
+    EXPECT_EQ(host.hosted[CommandId::FileOpen], 1);
+    EXPECT_EQ(host.hosted[CommandId::ViewFitToWorkpart], 1);
+
+    struct Bare : CommandHost {
+        EngineSession& session() override { return *session_; }
+        EngineSession* session_;
+    } bare;
+    bare.session_ = &host.session();
+    EXPECT_EQ(runCommand(bare, CommandId::FileExit).status, CommandStatus::Refused);
+    EXPECT_EQ(runCommand(bare, CommandId::Count).status, CommandStatus::BadArgument);
+}
+
+}  // namespace
+}  // namespace kinemo

@@ -1,0 +1,123 @@
+#include "authoring/engine_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "animation/animation_group.h"
+#include "core/headless_platform.h"
+#include "core/platform.h"
+#include "core/undoable_stack.h"
+#include "recorded_edit.h"
+#include "scene/group_node.h"
+#include "scene/scene.h"
+#include "scene/viewpoint.h"
+#include "test_folder.h"
+
+namespace kinemo {
+namespace {
+
+int viewpointsBelow(Node& node) {
+    int count = dynamic_cast<ViewPoint*>(&node) ? 1 : 0;
+    if (GroupNode* group = node.asGroupNode())
+        for (std::size_t i = 0; i < group->childCount(); ++i) count += viewpointsBelow(*group->child(i));
+    return count;
+}
+
+TEST(EngineSession, OpeningClearsTheUndoStackAndCountsAsSaved) {
+    EngineSession session;
+    testing::EditedDocument document;
+    undoStack().apply(testing::edit(document, 1));
+    ASSERT_TRUE(session.modified());
+    ASSERT_TRUE(session.open(KINEMO_STATE_GUIDE));
+    EXPECT_TRUE(session.hasDocument());
+    EXPECT_EQ(undoStack().size(), 0u);
+    EXPECT_FALSE(session.modified());
+    undoStack().apply(testing::edit(document, 2));
+    EXPECT_TRUE(session.modified());
+    EXPECT_TRUE(session.undo());
+    EXPECT_FALSE(session.modified());
+    EXPECT_FALSE(session.undo());
+    EXPECT_TRUE(session.redo());
+    EXPECT_FALSE(session.redo());
+    session.discard();
+    EXPECT_FALSE(session.hasDocument());
+    EXPECT_EQ(undoStack().size(), 0u);
+}
+
+TEST(EngineSession, AFailedOpenLeavesNoDocument) {
+    EngineSession session;
+    EXPECT_FALSE(session.open("/nonexistent/guide.iv"));
+    session.discard();
+    EXPECT_FALSE(session.hasDocument());
+}
+
+// A shown scene always has a camera to draw from, and opening for reading adds no node.
+TEST(EngineSession, AShownSceneHasACameraAndAReadOneNoAddedNode) {
+    const std::string scene = std::string(KINEMO_TEST_DATA) + "/geometry/cube_v2.wrl";
+    EngineSession session;
+    ASSERT_TRUE(session.open(scene, EngineSession::OpenFor::Reading));
+    const int read = viewpointsBelow(session.scene()->root());
+    session.prepareForRead();
+    ASSERT_TRUE(session.open(scene, EngineSession::OpenFor::Showing));
+    EXPECT_NE(dynamic_cast<ViewPoint*>(session.scene()->currentViewpoint), nullptr);
+    EXPECT_LE(viewpointsBelow(session.scene()->root()), read + 1);
+    session.discard();
+}
+
+TEST(EngineSession, WrittenDocumentReadsBack) {
+    testing::TestFolder folder;
+    const std::string out = folder.path() + "/out.iv";
+    EngineSession session;
+    EXPECT_FALSE(session.write(out));  // no document yet
+    ASSERT_TRUE(session.open(KINEMO_STATE_GUIDE, EngineSession::OpenFor::Reading));
+    ASSERT_TRUE(session.write(out));
+    session.prepareForRead();
+    EXPECT_TRUE(session.open(out, EngineSession::OpenFor::Reading));
+    session.discard();
+}
+
+TEST(EngineSession, KnownLanguagesAreSetAndUnknownOnesRefused) {
+    EngineSession session;
+    ASSERT_TRUE(session.open(KINEMO_STATE_GUIDE));
+    EXPECT_TRUE(session.setLanguage("Deutsch"));
+    EXPECT_FALSE(session.setLanguage("Klingon"));
+    EXPECT_TRUE(session.setLanguage("English"));
+    session.discard();
+}
+
+}  // namespace
+}  // namespace kinemo
+
+namespace kinemo {
+namespace {
+
+// Each listed chapter that reaches its first stop without a viewpoint step is named in a warning.
+TEST(EngineSession, WarnsOfChaptersWithoutAViewpointBeforeTheirFirstStop) {
+    HeadlessPlatform headless;
+    setPlatform(&headless);
+    EngineSession session;
+    session.checkViewpoints();  // no document: nothing to check
+    EXPECT_TRUE(headless.messageBoxes().empty());
+    for (const char* guide : {KINEMO_STATE_GUIDE, KINEMO_EXAMPLE_GUIDE}) {
+        ASSERT_TRUE(session.open(guide, EngineSession::OpenFor::Reading));
+        const std::vector<std::string> lacking = chaptersWithoutViewpointBeforeFirstStop();
+        const std::size_t before = headless.messageBoxes().size();
+        session.checkViewpoints();
+        const std::vector<MessageBoxRequest> boxes = headless.messageBoxes();
+        ASSERT_EQ(boxes.size() - before, lacking.size()) << guide;
+        for (std::size_t i = 0; i < lacking.size(); ++i) {
+            EXPECT_EQ(boxes[before + i].text,
+                      "Animation has no viewpoint step before first stop\nViewer may start with a black scene in " +
+                          lacking[i]);
+            EXPECT_EQ(boxes[before + i].caption, "Warning");
+        }
+        session.prepareForRead();
+    }
+    session.discard();
+    setPlatform(nullptr);
+}
+
+}  // namespace
+}  // namespace kinemo

@@ -1,0 +1,1 @@
+kinemo_add_fuzzer(fuzz_edit_script ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_edit_script.cpp kinemo_authoring kinemo_core)
