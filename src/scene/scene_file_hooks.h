@@ -57,6 +57,8 @@ struct SceneFileHooks {
     std::function<std::int32_t()> stepIdCounter;
     // Made when a file holds no viewpoint: a viewpoint under the root fitted to the bounds.
     std::function<Node*(Scene& scene)> createDefaultViewpoint;
+    // Once the viewpoint stands: the scene light is made to move with the camera.
+    std::function<void()> lightFollowsViewpoint;
     // The outermost read has ended: the scene goes to the renderer.
     std::function<void(Scene& scene)> handOver;
     // The first viewpoint the read met, wherever it stood.

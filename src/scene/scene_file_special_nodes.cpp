@@ -123,6 +123,7 @@ void installSpecialNodeSupport() {
         activate(*vp);
         return vp;
     };
+    h.lightFollowsViewpoint = [] { setLightMode(1); };
     auto previousCount = h.countContent;
     h.countContent = [previousCount](const Scene& scene, SceneCounts& counts) {
         long n = 0;

@@ -612,6 +612,9 @@ const char* Scene::readOwnedText(std::string&& text) {
         currentViewpoint = hooks.createDefaultViewpoint(*this);
         initialViewpoint = currentViewpoint;
     }
+    // A file without a viewpoint (most CAD exports) never switched its light to the camera, so a
+    // light from above left every face that looks at the fitted camera dark.
+    if (currentViewpoint && hooks.lightFollowsViewpoint) hooks.lightFollowsViewpoint();
     // Couplers name shapes and nodes by id: only now are all of them read.
     resolveFaceShapeCouplers(*root_);
     root_->updateBounds();

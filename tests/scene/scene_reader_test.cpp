@@ -14,6 +14,7 @@
 #include "scene/reading_state.h"
 #include "scene/scene.h"
 #include "scene/scene_binary.h"
+#include "scene/scene_light.h"
 #include "scene/viewpoint.h"
 #include "scene_files_support.h"
 #include "text/text_form.h"
@@ -113,6 +114,29 @@ TEST_F(SceneReaderTest, TheFirstBytesNotTheExtensionChooseTheReader) {
     ASSERT_NE(scene, nullptr);
     EXPECT_FALSE(scene->readCompressed);
     EXPECT_EQ(readingState().source, SourceType::Vrml1);
+}
+
+// Most CAD exports hold no viewpoint: the fitted camera may look at them from any side, so the
+// light has to come with it, or every face turned towards the camera is drawn dark.
+TEST_F(SceneReaderTest, WithoutAViewpointTheLightMovesWithTheFittedCamera) {
+    const std::string plate =
+        "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 4 0 0, 4 0 2, 0 0 2 ] }"
+        " coordIndex [ 0 1 2 3 -1 ] } }\n";
+    TempFolder dir;
+    putFile(dir.file("plate.wrl"), plate);
+    putFile(dir.file("lit.wrl"), "#VRML V2.0 utf8\nDirectionalLight { direction 1 0 0 }\n" + plate.substr(plate.find("Shape")));
+    Scene* scene = Scene::readFromFile(dir.file("plate.wrl"));
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(scene->currentViewpoint, nullptr);
+    EXPECT_EQ(sceneLight().lightMode, 1);
+    EXPECT_FLOAT_EQ(sceneLight().live.direction[2], -1.0f);
+
+    // A light the file gives keeps its world direction: it is only seen from the camera now.
+    ASSERT_NE(Scene::readFromFile(dir.file("lit.wrl")), nullptr);
+    EXPECT_EQ(sceneLight().lightMode, 1);
+    std::string out;
+    writeDirectionalLight(out);
+    EXPECT_NE(out.find("direction  1.000000 0.000000 0.000000"), std::string::npos) << out;
 }
 
 TEST_F(SceneReaderTest, ReadsVrml1AndInventorSources) {
