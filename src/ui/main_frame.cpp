@@ -433,7 +433,7 @@ bool CMainFrame::openSteering(std::string_view path) {
 
 void CMainFrame::readSteering() {
     for (const auto& record : steering_.receivePending()) {
-        logic_.handleSteering(record.code, record.argument);
+        runSteering(*this, record);
         if (logic_.shutdownState() == ShutdownState::Closed) break;
     }
 }
