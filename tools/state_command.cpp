@@ -16,7 +16,6 @@
 #include "playback_position.h"
 #include "scene/group_node.h"
 #include "scene/node_table.h"
-#include "scene/scene.h"
 #include "scene/viewpoint.h"
 #include "text/translator.h"
 #include "tool_commands.h"
@@ -125,7 +124,6 @@ int stateCommand(const std::vector<std::string_view>& args) {
         std::fprintf(stderr, "kinemo-tool state: %s could not be read\n", path.c_str());
         return 1;
     }
-    Scene* scene = session.scene();
     struct SceneEnd {
         EngineSession& session;
         ~SceneEnd() { session.discard(); }
@@ -138,12 +136,10 @@ int stateCommand(const std::vector<std::string_view>& args) {
 
     const TextAnimationObject* shown = shownTextStep(-1);
     std::string out = "{\"chapter\": " + jsonString(chapter->getName());
-    out += ", \"time\": " + jsonNumber(animationState().currentTime);
+    out += ", \"time\": " + jsonNumber(session.currentTime());
     out += ", \"language\": " + jsonString(Translator::currentLanguage());
     out += ", \"text\": " + jsonString(shown ? shown->displayText() : std::string());
-    ViewPoint* camera = currentViewpoint();
-    if (!camera) camera = dynamic_cast<ViewPoint*>(scene->currentViewpoint);
-    if (camera) {
+    if (ViewPoint* camera = session.shownViewpoint()) {
         double where[3];
         float orientation[4];
         camera->worldPose(where, orientation);
