@@ -104,10 +104,10 @@ int renderCommand(const std::vector<std::string_view>& args) {
     }
     ViewPoint* viewpoint = nullptr;
     if (viewpointNumber >= 0) {
-        viewpoint = viewpointAt(viewpointNumber);
-        if (!viewpoint || viewpointNumber >= viewpointCount()) {
+        viewpoint = session.viewpoint(viewpointNumber);
+        if (!viewpoint) {
             std::fprintf(stderr, "kinemo-tool render: the scene has %d listed viewpoints, no number %d\n",
-                         viewpointCount(), viewpointNumber);
+                         session.viewpointCount(), viewpointNumber);
             return 1;
         }
     } else {

@@ -12,6 +12,7 @@
 #include "render/render_context.h"
 #include "render/renderer.h"
 #include "render/view_event.h"
+#include "scene/node_table.h"
 #include "scene/scene.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
@@ -267,6 +268,21 @@ ViewPoint* EngineSession::shownViewpoint() const {
     Scene* current = scene();
     return current ? dynamic_cast<ViewPoint*>(current->currentViewpoint) : nullptr;
 }
+
+int EngineSession::viewpointCount() const { return kinemo::viewpointCount(); }
+
+ViewPoint* EngineSession::viewpoint(int index) const { return viewpointAt(index); }
+
+std::int32_t EngineSession::nodeCount() const { return std::int32_t(nodeTable().size()); }
+
+Node* EngineSession::node(std::int32_t id) const { return nodeTable().at(id); }
+
+std::string EngineSession::shownText() const {
+    const TextAnimationObject* shown = shownTextStep(-1);
+    return shown ? shown->displayText() : std::string();
+}
+
+std::string EngineSession::language() const { return Translator::currentLanguage(); }
 
 void EngineSession::setBackground(float red, float green, float blue) {
     if (Scene* current = scene()) {

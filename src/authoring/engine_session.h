@@ -4,6 +4,7 @@
 // reach the engine through this class only, so that both open, fit, draw and let go of a
 // stubborn render thread alike. Main thread only; the scene itself stays the process's one
 // current scene.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 namespace kinemo {
 
 class AnimationGroup;
+class Node;
 class Playback;
 class PlaybackChapters;
 class PlayerPanelModel;
@@ -98,6 +100,15 @@ public:
     bool runToStep(int position);
     // The camera shown: the one the guide's viewpoint steps left, else the scene's current one.
     ViewPoint* shownViewpoint() const;
+    // The listed viewpoints that viewpoint steps and the viewpoint menu count from 0.
+    int viewpointCount() const;
+    ViewPoint* viewpoint(int index) const;
+    // The node table of the read, by node id; none for an id no node has.
+    std::int32_t nodeCount() const;
+    Node* node(std::int32_t id) const;
+    // The text panel's text in the current language; empty when it shows none.
+    std::string shownText() const;
+    std::string language() const;
     // The scene's sky colour and the renderer's background; a redraw follows.
     void setBackground(float red, float green, float blue);
     // The view drawn between two frames, at the view's size; false without a running renderer

@@ -361,9 +361,7 @@ void CMainFrame::askZoomSpeed() {
     rememberPreference("ZoomSpeed", *value);
 }
 
-void CMainFrame::blackBackground() {
-    services_.session().setBackground(0.0f, 0.0f, 0.0f);
-}
+void CMainFrame::blackBackground() { services_.session().setBackground(0.0f, 0.0f, 0.0f); }
 
 void CMainFrame::showAnimationTiming() {
     timingWindow_->show();

@@ -164,6 +164,25 @@ TEST(EngineSession, ShowsTheScenesCameraWhenNoStepHasChosenOne) {
     session.discard();
 }
 
+// The tools number nodes and viewpoints as the file does; an id past either list is none.
+TEST(EngineSession, ListsTheNodesAndViewpointsOfTheRead) {
+    EngineSession session;
+    ASSERT_TRUE(session.open(KINEMO_EXAMPLE_GUIDE, EngineSession::OpenFor::Reading));
+    ASSERT_GT(session.nodeCount(), 0);
+    for (std::int32_t id : {std::int32_t(0), session.nodeCount() - 1})
+        if (Node* node = session.node(id)) EXPECT_EQ(node->id(), id);
+    EXPECT_EQ(session.node(-1), nullptr);
+    EXPECT_EQ(session.node(session.nodeCount()), nullptr);
+    ASSERT_GT(session.viewpointCount(), 0);
+    EXPECT_NE(session.viewpoint(session.viewpointCount() - 1), nullptr);
+    EXPECT_EQ(session.viewpoint(-1), nullptr);
+    EXPECT_EQ(session.viewpoint(session.viewpointCount()), nullptr);
+    ASSERT_TRUE(session.setLanguage("Deutsch"));
+    EXPECT_EQ(session.language(), "Deutsch");
+    session.discard();
+    EXPECT_EQ(session.shownText(), "");
+}
+
 // Without a render thread there is no view to capture or record; the colour still reaches the scene.
 TEST(EngineSession, WithoutARunningRendererCapturesAndRecordsNothing) {
     EngineSession session;
