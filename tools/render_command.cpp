@@ -15,7 +15,6 @@
 #include "playback_position.h"
 #include "render/image_files.h"
 #include "render/renderer.h"
-#include "scene/scene.h"
 #include "scene/viewpoint.h"
 #include "tool_commands.h"
 
@@ -91,7 +90,6 @@ int renderCommand(const std::vector<std::string_view>& args) {
         std::fprintf(stderr, "kinemo-tool render: %s could not be read\n", in.c_str());
         return 1;
     }
-    Scene* scene = session.scene();
     // The scene goes before the statics it refers to; never while a render thread may still read it.
     struct SceneEnd {
         EngineSession& session;
@@ -106,17 +104,16 @@ int renderCommand(const std::vector<std::string_view>& args) {
     }
     ViewPoint* viewpoint = nullptr;
     if (viewpointNumber >= 0) {
-        viewpoint = viewpointAt(viewpointNumber);
-        if (!viewpoint || viewpointNumber >= viewpointCount()) {
+        viewpoint = session.viewpoint(viewpointNumber);
+        if (!viewpoint) {
             std::fprintf(stderr, "kinemo-tool render: the scene has %d listed viewpoints, no number %d\n",
-                         viewpointCount(), viewpointNumber);
+                         session.viewpointCount(), viewpointNumber);
             return 1;
         }
     } else {
         // The camera the guide's viewpoint steps left, as the player's view shows it; a scene
         // without one got a fitted camera when it was opened.
-        viewpoint = currentViewpoint();
-        if (!viewpoint) viewpoint = dynamic_cast<ViewPoint*>(scene->currentViewpoint);
+        viewpoint = session.shownViewpoint();
     }
 
     std::shared_ptr<Renderer> renderer = Renderer::create();

@@ -3,25 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "authoring/steering_table.h"
 #include "core/steering.h"
 #include "tool_commands.h"
 
 namespace kinemo::tool {
 
 namespace {
-
-struct NamedCode {
-    const char* name;
-    std::int32_t code;
-};
-
-constexpr NamedCode kNames[] = {
-    {"SetChapter", SteerSetChapter},       {"SetAnimStep", SteerSetAnimStep}, {"StartPlay", SteerStartPlay},
-    {"StartFastAnim", SteerStartFastAnim}, {"StopAnim", SteerStopAnim},       {"CloseKinemo", SteerCloseKinemo},
-    {"WindowPosX", SteerWindowPosX},       {"WindowPosY", SteerWindowPosY},   {"WindowSizeX", SteerWindowSizeX},
-    {"WindowSizeY", SteerWindowSizeY},     {"WindowHide", SteerWindowHide},   {"WindowShow", SteerWindowShow},
-    {"StartBackPlay", SteerStartBackPlay},
-};
 
 bool parseInt(std::string_view text, std::int32_t& out) {
     const char* end = text.data() + text.size();
@@ -30,11 +18,10 @@ bool parseInt(std::string_view text, std::int32_t& out) {
 }
 
 bool parseCode(std::string_view text, std::int32_t& out) {
-    for (const auto& n : kNames)
-        if (text == n.name) {
-            out = n.code;
-            return true;
-        }
+    if (const SteeringRow* row = steeringRowByName(text)) {
+        out = row->code;
+        return true;
+    }
     return parseInt(text, out);
 }
 
@@ -46,7 +33,7 @@ int sendCommand(const std::vector<std::string_view>& args) {
         return 2;
     }
     SteeringRecord record;
-    if (!parseCode(args[0], record.code) || record.code < kFirstSteeringCode || record.code > kLastSteeringCode) {
+    if (!parseCode(args[0], record.code) || !steeringRow(record.code)) {
         std::fprintf(stderr, "kinemo-tool send: unknown command code \"%.*s\"\n", static_cast<int>(args[0].size()),
                      args[0].data());
         return 2;

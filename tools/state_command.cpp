@@ -10,15 +10,11 @@
 
 #include "animation/animation_group.h"
 #include "authoring/engine_session.h"
-#include "animation/text_step.h"
 #include "core/text_encoding.h"
 #include "geometry/shape_node.h"
 #include "playback_position.h"
 #include "scene/group_node.h"
-#include "scene/node_table.h"
-#include "scene/scene.h"
 #include "scene/viewpoint.h"
-#include "text/translator.h"
 #include "tool_commands.h"
 
 namespace kinemo::tool {
@@ -125,7 +121,6 @@ int stateCommand(const std::vector<std::string_view>& args) {
         std::fprintf(stderr, "kinemo-tool state: %s could not be read\n", path.c_str());
         return 1;
     }
-    Scene* scene = session.scene();
     struct SceneEnd {
         EngineSession& session;
         ~SceneEnd() { session.discard(); }
@@ -136,14 +131,11 @@ int stateCommand(const std::vector<std::string_view>& args) {
         return 1;
     }
 
-    const TextAnimationObject* shown = shownTextStep(-1);
     std::string out = "{\"chapter\": " + jsonString(chapter->getName());
-    out += ", \"time\": " + jsonNumber(animationState().currentTime);
-    out += ", \"language\": " + jsonString(Translator::currentLanguage());
-    out += ", \"text\": " + jsonString(shown ? shown->displayText() : std::string());
-    ViewPoint* camera = currentViewpoint();
-    if (!camera) camera = dynamic_cast<ViewPoint*>(scene->currentViewpoint);
-    if (camera) {
+    out += ", \"time\": " + jsonNumber(session.currentTime());
+    out += ", \"language\": " + jsonString(session.language());
+    out += ", \"text\": " + jsonString(session.shownText());
+    if (ViewPoint* camera = session.shownViewpoint()) {
         double where[3];
         float orientation[4];
         camera->worldPose(where, orientation);
@@ -154,9 +146,8 @@ int stateCommand(const std::vector<std::string_view>& args) {
     }
     out += ", \"nodes\": [";
     bool first = true;
-    const NodeTable& table = nodeTable();
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        Node* node = table.at(std::int32_t(i));
+    for (std::int32_t id = 0; id < session.nodeCount(); ++id) {
+        Node* node = session.node(id);
         if (!node || node->id() < 0) continue;
         out += first ? "\n  " : ",\n  ";
         first = false;

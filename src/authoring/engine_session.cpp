@@ -9,7 +9,10 @@
 #include "animation/text_step.h"
 #include "core/platform.h"
 #include "core/undoable_stack.h"
+#include "render/render_context.h"
 #include "render/renderer.h"
+#include "render/view_event.h"
+#include "scene/node_table.h"
 #include "scene/scene.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
@@ -229,5 +232,86 @@ void EngineSession::dropPlayer(bool leak) {
     playback_.reset();
     chapters_.reset();
 }
+
+int EngineSession::chapterCount() const { return int(chapterList().size()); }
+
+AnimationGroup* EngineSession::currentChapter() const { return animationState().currentChapter; }
+
+int EngineSession::currentChapterPosition() const {
+    AnimationGroup* chapter = currentChapter();
+    const std::vector<AnimationGroup*>& list = chapterList();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] == chapter) return int(i) + 1;
+    return 0;
+}
+
+double EngineSession::currentTime() const { return animationState().currentTime; }
+
+bool EngineSession::selectChapter(int position) {
+    const std::vector<AnimationGroup*>& list = chapterList();
+    if (position < 1 || position > int(list.size())) return false;
+    AnimationGroup* chapter = list[std::size_t(position - 1)];
+    changeScene([chapter] { chapter->processMenuSelect(); });
+    return true;
+}
+
+bool EngineSession::runToStep(int position) {
+    AnimationGroup* chapter = currentChapter();
+    if (!chapter || position < 1 || std::size_t(position) > chapter->childCount()) return false;
+    AnimationAtom* step = chapter->child(std::size_t(position - 1));
+    changeScene([chapter, step] { chapter->runToAtom(step, 255); });
+    return true;
+}
+
+ViewPoint* EngineSession::shownViewpoint() const {
+    if (ViewPoint* stepped = currentViewpoint()) return stepped;
+    Scene* current = scene();
+    return current ? dynamic_cast<ViewPoint*>(current->currentViewpoint) : nullptr;
+}
+
+int EngineSession::viewpointCount() const { return kinemo::viewpointCount(); }
+
+ViewPoint* EngineSession::viewpoint(int index) const { return viewpointAt(index); }
+
+std::int32_t EngineSession::nodeCount() const { return std::int32_t(nodeTable().size()); }
+
+Node* EngineSession::node(std::int32_t id) const { return nodeTable().at(id); }
+
+std::string EngineSession::shownText() const {
+    const TextAnimationObject* shown = shownTextStep(-1);
+    return shown ? shown->displayText() : std::string();
+}
+
+std::string EngineSession::language() const { return Translator::currentLanguage(); }
+
+void EngineSession::setBackground(float red, float green, float blue) {
+    if (Scene* current = scene()) {
+        current->skyColor[0] = red;
+        current->skyColor[1] = green;
+        current->skyColor[2] = blue;
+    }
+    if (renderer_) {
+        renderer_->setBackground({red, green, blue});
+        renderer_->requestRedraw();
+    }
+}
+
+bool EngineSession::captureView(PixelImage& image) {
+    if (!rendererRunning() || !scene()) return false;
+    // Drawn on the render thread between two frames: a chapter that is playing goes on (a pause
+    // would end it).
+    return renderer_->capture(image, 0, 0) && image.cols > 0 && image.rows > 0;
+}
+
+std::optional<bool> EngineSession::toggleImageSequence(const std::string& basePath) {
+    if (!rendererRunning()) return std::nullopt;
+    const bool on = !renderer_->getRecording();
+    renderer_->pushEvent(std::make_shared<V_EventImageSequence>(*renderer_, on, basePath));
+    return on;
+}
+
+void EngineSession::useSystemLanguage() { Translator::setCurrentLanguage(Translator::systemLanguage()); }
+
+bool EngineSession::readStartupLanguage(const std::string& path) { return Translator::readStartupLanguageFile(path); }
 
 }  // namespace kinemo

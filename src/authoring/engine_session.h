@@ -4,12 +4,16 @@
 // reach the engine through this class only, so that both open, fit, draw and let go of a
 // stubborn render thread alike. Main thread only; the scene itself stays the process's one
 // current scene.
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kinemo {
 
+class AnimationGroup;
+class Node;
 class Playback;
 class PlaybackChapters;
 class PlayerPanelModel;
@@ -18,6 +22,7 @@ class Scene;
 class SceneDrawer;
 class UndoableStack;
 class ViewPoint;
+struct PixelImage;
 
 class EngineSession {
 public:
@@ -82,6 +87,39 @@ public:
     void makePlayer(std::function<void(std::function<void()>)> post);
     Playback* playback() const { return playback_.get(); }
     PlayerPanelModel* playerModel() const { return playerModel_.get(); }
+
+    // The guide as the player shows it. Chapter positions count from 1 in the chapter list.
+    int chapterCount() const;
+    // None before a chapter is chosen; 0 when it is not listed.
+    AnimationGroup* currentChapter() const;
+    int currentChapterPosition() const;
+    double currentTime() const;
+    // Makes the listed chapter current and rewinds it; false outside the list.
+    bool selectChapter(int position);
+    // Plays the current chapter to its step at position; false without chapter or step.
+    bool runToStep(int position);
+    // The camera shown: the one the guide's viewpoint steps left, else the scene's current one.
+    ViewPoint* shownViewpoint() const;
+    // The listed viewpoints that viewpoint steps and the viewpoint menu count from 0.
+    int viewpointCount() const;
+    ViewPoint* viewpoint(int index) const;
+    // The node table of the read, by node id; none for an id no node has.
+    std::int32_t nodeCount() const;
+    Node* node(std::int32_t id) const;
+    // The text panel's text in the current language; empty when it shows none.
+    std::string shownText() const;
+    std::string language() const;
+    // The scene's sky colour and the renderer's background; a redraw follows.
+    void setBackground(float red, float green, float blue);
+    // The view drawn between two frames, at the view's size; false without a running renderer
+    // or a document.
+    bool captureView(PixelImage& image);
+    // Starts or stops recording the view as an image sequence named by basePath; the new state,
+    // none without a running renderer.
+    std::optional<bool> toggleImageSequence(const std::string& basePath);
+    // The user's system language; the language a start-up file names (false when it names none).
+    void useSystemLanguage();
+    bool readStartupLanguage(const std::string& path);
 
 private:
     void dropPlayer(bool leak);

@@ -162,9 +162,21 @@ public:
     // A command id of the dynamic menus (language menu first); false when none carries it out.
     bool runMenuCommand(int commandId);
 
-    // One steering command: its trace text in the status line, then its effect. Codes outside the
-    // table do nothing.
-    void handleSteering(int code, int argument);
+    // The player and window controls that steering carries out (its table runs them; the main
+    // menu's commands it reaches run through the command table).
+    // The chapter at 1-based position becomes current, rewound; outside the list nothing happens.
+    void steerChapter(int position);
+    // Plays the current chapter to its step at 1-based position; a missing chapter or step is
+    // reported in the status line and logged.
+    void steerStep(int position);
+    // One edge of the window: SteerWindowPosX, SteerWindowPosY, SteerWindowSizeX or
+    // SteerWindowSizeY; the other edges stay.
+    void steerWindowEdge(int code, int argument);
+    // Out of the topmost band, then hidden.
+    void hideWindow();
+    // Shown; 1: not topmost, 2: raised without changing the topmost band, else topmost.
+    void showWindow(int argument);
+    AppServices& services() { return services_; }
 
     // The close request (close box, "Exit", CloseKinemo). Ignored while the close is under way.
     void closeMainWindow();
@@ -175,7 +187,6 @@ private:
     void onShutdownTick();
     void finalClose();
     Platform& platform();
-    void moveWindow(int code, int argument);
 
     AppServices& services_;
     Platform* platform_;

@@ -1,4 +1,4 @@
-// The steering commands as the main window carries them out.
+// The player and window controls as steering carries them out on the main window.
 #include "core/main_frame_logic.h"
 #include "core/messages.h"
 #include "core/numbers.h"
@@ -6,77 +6,19 @@
 
 namespace kinemo {
 
-void MainFrameLogic::handleSteering(int code, int argument) {
-    const long arg = argument;
-    switch (code) {
-        case SteerSetChapter:
-            showStatus(formatC("Interface called SetChapter %ld", arg));
-            if (arg >= 1 && arg <= services_.chapterCount() && services_.selectChapter(argument)) updateTitle();
-            break;
-        case SteerSetAnimStep:
-            showStatus(formatC("Interface called SetAnimStep %ld", arg));
-            if (!services_.hasCurrentChapter())
-                showStatus("Interface called without aimation group", true);
-            else if (arg < 1 || !services_.runToStep(argument))
-                showStatus(formatC("Interface called invalid SetAnimStep %ld", arg), true);
-            break;
-        case SteerStartPlay:
-            showStatus("Interface called StartPlay");
-            services_.playForward(false);
-            break;
-        case SteerStartFastAnim:
-            showStatus("Interface called StartFastAnim");
-            services_.playForward(true);
-            break;
-        case SteerStartBackPlay:
-            showStatus("Interface called StartBackPlay");
-            services_.playBackward();
-            break;
-        case SteerStopAnim:
-            showStatus("Interface called StopAnim");
-            services_.stopAnimation();
-            break;
-        case SteerCloseKinemo:
-            showStatus("Interface called CloseKinemo");
-            closeMainWindow();
-            break;
-        case SteerWindowPosX:
-            showStatus(formatC("Interface called WindowPosX %d", argument));
-            moveWindow(code, argument);
-            break;
-        case SteerWindowPosY:
-            showStatus(formatC("Interface called WindowPosY %d", argument));
-            moveWindow(code, argument);
-            break;
-        case SteerWindowSizeX:
-            showStatus(formatC("Interface called WindowSizeX %d", argument));
-            moveWindow(code, argument);
-            break;
-        case SteerWindowSizeY:
-            showStatus(formatC("Interface called WindowSizeY %d", argument));
-            moveWindow(code, argument);
-            break;
-        case SteerWindowHide:
-            showStatus("Interface called WindowHide");
-            platform().setMainWindowTopmost(false);
-            platform().hideMainWindow();
-            break;
-        case SteerWindowShow:
-            showStatus("Interface called WindowShow");
-            platform().showMainWindow();
-            if (argument == 1)
-                platform().setMainWindowTopmost(false);
-            else if (argument == 2)
-                platform().raiseMainWindow();
-            else
-                platform().setMainWindowTopmost(true);
-            break;
-        default:
-            break;
-    }
+void MainFrameLogic::steerChapter(int position) {
+    if (position >= 1 && position <= services_.chapterCount() && services_.selectChapter(position)) updateTitle();
 }
 
-void MainFrameLogic::moveWindow(int code, int argument) {
+void MainFrameLogic::steerStep(int position) {
+    if (!services_.hasCurrentChapter())
+        showStatus("Interface called without aimation group", true);
+    else if (position < 1 || !services_.runToStep(position))
+        showStatus(formatC("Interface called invalid SetAnimStep %ld", static_cast<long>(position)), true);
+}
+
+void MainFrameLogic::steerWindowEdge(int code, int argument) {
+    if (code < SteerWindowPosX || code > SteerWindowSizeY) return;
     if (!windowMovedOnce_) {
         // Moving the window onto its own rectangle once makes the child windows lay themselves out.
         platform().setMainWindowRect(platform().mainWindowRect());
@@ -94,13 +36,26 @@ void MainFrameLogic::moveWindow(int code, int argument) {
         case SteerWindowSizeX:
             rect.width = argument < 1 ? 1 : argument;
             break;
-        case SteerWindowSizeY:
+        default:
             rect.height = argument < 1 ? 1 : argument;
             break;
-        default:
-            return;
     }
     platform().setMainWindowRect(rect);
+}
+
+void MainFrameLogic::hideWindow() {
+    platform().setMainWindowTopmost(false);
+    platform().hideMainWindow();
+}
+
+void MainFrameLogic::showWindow(int argument) {
+    platform().showMainWindow();
+    if (argument == 1)
+        platform().setMainWindowTopmost(false);
+    else if (argument == 2)
+        platform().raiseMainWindow();
+    else
+        platform().setMainWindowTopmost(true);
 }
 
 }  // namespace kinemo

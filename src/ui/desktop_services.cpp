@@ -99,50 +99,32 @@ void DesktopServices::discardDocument() {
 
 void DesktopServices::documentLoaded() {
     // A reader opens a guide to play it: the first listed chapter stands ready at its first stop.
-    if (!animationState().currentChapter && !chapterList().empty()) changeScene([] { switchChapter(true); });
+    if (!session_.currentChapter() && session_.chapterCount() > 0) changeScene([] { switchChapter(true); });
     // The new document's chapters report to the panel again.
     if (PlayerPanelModel* model = playerModel()) model->attachToAnimationState();
 }
 
 void DesktopServices::changeScene(const std::function<void()>& change) { session_.changeScene(change); }
 
-int DesktopServices::chapterCount() { return int(chapterList().size()); }
+int DesktopServices::chapterCount() { return session_.chapterCount(); }
 
-bool DesktopServices::selectChapter(int position) {
-    const std::vector<AnimationGroup*>& list = chapterList();
-    if (position < 1 || position > int(list.size())) return false;
-    AnimationGroup* chapter = list[std::size_t(position - 1)];
-    changeScene([chapter] { chapter->processMenuSelect(); });
-    return true;
-}
+bool DesktopServices::selectChapter(int position) { return session_.selectChapter(position); }
 
-bool DesktopServices::hasCurrentChapter() { return animationState().currentChapter != nullptr; }
+bool DesktopServices::hasCurrentChapter() { return session_.currentChapter() != nullptr; }
 
-bool DesktopServices::runToStep(int position) {
-    AnimationGroup* chapter = animationState().currentChapter;
-    if (!chapter || position < 1 || std::size_t(position) > chapter->childCount()) return false;
-    AnimationAtom* step = chapter->child(std::size_t(position - 1));
-    changeScene([chapter, step] { chapter->runToAtom(step, 255); });
-    return true;
-}
+bool DesktopServices::runToStep(int position) { return session_.runToStep(position); }
 
 std::optional<std::string> DesktopServices::currentChapterTitle() {
-    AnimationGroup* chapter = animationState().currentChapter;
+    AnimationGroup* chapter = session_.currentChapter();
     if (!chapter) return std::nullopt;
     return chapter->getName();
 }
 
-int DesktopServices::currentChapterPosition() {
-    AnimationGroup* chapter = animationState().currentChapter;
-    const std::vector<AnimationGroup*>& list = chapterList();
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i] == chapter) return int(i) + 1;
-    return 0;
-}
+int DesktopServices::currentChapterPosition() { return session_.currentChapterPosition(); }
 
 std::vector<MenuItem> DesktopServices::chapterMenuItems() {
     std::vector<MenuItem> items;
-    AnimationGroup* current = animationState().currentChapter;
+    AnimationGroup* current = session_.currentChapter();
     for (const ChapterMenuEntry& entry : chapterMenu()) items.push_back({entry.title, false, entry.chapter == current});
     return items;
 }

@@ -26,10 +26,6 @@
 #include "core/rich_text_html.h"
 #include "render/image_files.h"
 #include "render/render_context.h"
-#include "render/renderer.h"
-#include "render/view_event.h"
-#include "scene/scene.h"
-#include "text/translator.h"
 #include "ui/desktop_services.h"
 #include "ui/player_panel.h"
 #include "ui/qt_platform.h"
@@ -47,7 +43,7 @@ CMainFrame::CMainFrame(QtPlatform& platform, DesktopServices& services)
     ActionLogger::instance().registerDialog(this);
     platform_.setMainWindow(this);
     // The texts speak the reader's language from the start.
-    Translator::setCurrentLanguage(Translator::systemLanguage());
+    services_.session().useSystemLanguage();
     buildMenusAndToolbar();
 
     for (int i = 0; i < kStatusFieldCount; ++i) {
@@ -102,7 +98,7 @@ CMainFrame::CMainFrame(QtPlatform& platform, DesktopServices& services)
     logic_.viewpointMenu.setChangedHandler([this] { showDynamicMenu(viewpointMenu_, logic_.viewpointMenu); });
     services_.onLanguageChanged = [this] {
         if (PlayerPanelModel* model = services_.playerModel(); model && shownChapter_)
-            if (AnimationGroup* chapter = animationState().currentChapter)
+            if (AnimationGroup* chapter = services_.session().currentChapter())
                 model->setTimingSteps(timingStepsOf(*chapter));
         showPlayerModel();
     };
@@ -365,13 +361,7 @@ void CMainFrame::askZoomSpeed() {
     rememberPreference("ZoomSpeed", *value);
 }
 
-void CMainFrame::blackBackground() {
-    if (Scene* scene = currentScene()) scene->skyColor[0] = scene->skyColor[1] = scene->skyColor[2] = 0.0f;
-    if (Renderer* renderer = services_.renderer()) {
-        renderer->setBackground({0.0f, 0.0f, 0.0f});
-        renderer->requestRedraw();
-    }
-}
+void CMainFrame::blackBackground() { services_.session().setBackground(0.0f, 0.0f, 0.0f); }
 
 void CMainFrame::showAnimationTiming() {
     timingWindow_->show();
@@ -386,8 +376,8 @@ void CMainFrame::toggleChapterWindow() {
 }
 
 void CMainFrame::saveBitmap() {
-    Renderer* renderer = services_.renderer();
-    if (!renderer || !renderer->isRunning() || !currentScene()) {
+    EngineSession& engine = services_.session();
+    if (!engine.rendererRunning() || !engine.hasDocument()) {
         reportMessage("No Scene Available", 0, true);
         return;
     }
@@ -401,10 +391,7 @@ void CMainFrame::saveBitmap() {
     const auto chosen = platform_.askFileName(request);
     if (!chosen || chosen->empty()) return;
     PixelImage image;
-    // Drawn on the render thread between two frames: a chapter that is playing goes on (a pause
-    // would end it).
-    const bool captured = renderer->capture(image, 0, 0);
-    if (!captured || image.cols <= 0 || image.rows <= 0) {
+    if (!engine.captureView(image)) {
         reportMessage("The view could not be captured", 1, true);
         return;
     }
@@ -417,11 +404,8 @@ std::string CMainFrame::sequenceName() const {
 }
 
 void CMainFrame::toggleImageSequence() {
-    Renderer* renderer = services_.renderer();
-    if (!renderer || !renderer->isRunning()) return;
-    const bool on = !renderer->getRecording();
-    renderer->pushEvent(std::make_shared<V_EventImageSequence>(*renderer, on, sequenceName()));
-    imageSequenceAction_->setText(toQt(imageSequenceMenuLabel(on)));
+    if (const std::optional<bool> on = services_.session().toggleImageSequence(sequenceName()))
+        imageSequenceAction_->setText(toQt(imageSequenceMenuLabel(*on)));
 }
 
 bool CMainFrame::openSteering(std::string_view path) {
@@ -433,7 +417,7 @@ bool CMainFrame::openSteering(std::string_view path) {
 
 void CMainFrame::readSteering() {
     for (const auto& record : steering_.receivePending()) {
-        logic_.handleSteering(record.code, record.argument);
+        runSteering(*this, record);
         if (logic_.shutdownState() == ShutdownState::Closed) break;
     }
 }
@@ -468,9 +452,9 @@ void CMainFrame::showPlayerModel() {
     playerPanel_->showPressed(pressed ? static_cast<int>(*pressed) : -1);
     if (playing_ && !pressed && mainFrameReportLevel().reaches(1)) {
         // Where playback came to rest, for whoever steers the program from outside.
-        const AnimationState& state = animationState();
-        const AnimationGroup* chapter = state.currentChapter;
-        logLine(formatC("CMainFrame: playback stopped at %.3f s of %.3f s in chapter %d of %d", state.currentTime,
+        const EngineSession& engine = services_.session();
+        const AnimationGroup* chapter = engine.currentChapter();
+        logLine(formatC("CMainFrame: playback stopped at %.3f s of %.3f s in chapter %d of %d", engine.currentTime(),
                         chapter ? chapter->getRunTime() : 0.0, services_.currentChapterPosition(),
                         services_.chapterCount()));
     }
@@ -486,7 +470,7 @@ void CMainFrame::showPlayerModel() {
 void CMainFrame::followCurrentChapter() {
     // While the clock runs the chapter belongs to the render thread; it is looked at once it stops.
     if (Playback* playback = services_.playback(); playback && playback->isPlaying()) return;
-    AnimationGroup* chapter = animationState().currentChapter;
+    AnimationGroup* chapter = services_.session().currentChapter();
     if (chapter == shownChapter_) return;
     shownChapter_ = chapter;
     if (PlayerPanelModel* model = services_.playerModel())
@@ -498,7 +482,7 @@ void CMainFrame::followCurrentChapter() {
 void CMainFrame::onFirstPaint() {
     setPromptText("Builder");
     // A language chosen for this working directory wins over the system's.
-    if (Translator::readStartupLanguageFile("zzzla")) logic_.rebuildLanguageMenu();
+    if (services_.session().readStartupLanguage("zzzla")) logic_.rebuildLanguageMenu();
     if (!logic_.documentPath.empty())
         logic_.openDocument(logic_.documentPath);
     else

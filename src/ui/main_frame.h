@@ -8,6 +8,7 @@
 
 #include "authoring/action_logger.h"
 #include "authoring/command_table.h"
+#include "authoring/steering_table.h"
 
 #include "core/main_frame_logic.h"
 #include "core/steering.h"
@@ -29,14 +30,14 @@ class TimingWindow;
 class ViewerView;
 class DynamicMenu;
 
-class CMainFrame : public QMainWindow, public CommandHost, public LoggableDialogInterface {
+class CMainFrame : public QMainWindow, public SteeringHost, public LoggableDialogInterface {
     Q_OBJECT
 public:
     // platform must be installed (setPlatform) for as long as the window lives.
     CMainFrame(QtPlatform& platform, DesktopServices& services);
     ~CMainFrame() override;
 
-    MainFrameLogic& logic() { return logic_; }
+    MainFrameLogic& logic() override { return logic_; }
     // The commands of the table run with this window as their host.
     EngineSession& session() override;
     std::string loggedClassName() const override { return "CMainFrame"; }

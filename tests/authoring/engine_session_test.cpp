@@ -10,6 +10,7 @@
 #include "core/platform.h"
 #include "core/undoable_stack.h"
 #include "recorded_edit.h"
+#include "render/render_context.h"
 #include "scene/group_node.h"
 #include "scene/scene.h"
 #include "scene/viewpoint.h"
@@ -117,6 +118,83 @@ TEST(EngineSession, WarnsOfChaptersWithoutAViewpointBeforeTheirFirstStop) {
     }
     session.discard();
     setPlatform(nullptr);
+}
+
+}  // namespace
+}  // namespace kinemo
+
+namespace kinemo {
+namespace {
+
+// Steering and the player panel choose chapters and steps by their 1-based positions.
+TEST(EngineSession, SelectsListedChaptersAndTheirStepsByPosition) {
+    EngineSession session;
+    EXPECT_EQ(session.chapterCount(), 0);
+    EXPECT_FALSE(session.selectChapter(1));
+    ASSERT_TRUE(session.open(KINEMO_EXAMPLE_GUIDE, EngineSession::OpenFor::Reading));
+    const int count = session.chapterCount();
+    ASSERT_GE(count, 2);
+    EXPECT_FALSE(session.selectChapter(0));
+    EXPECT_FALSE(session.selectChapter(count + 1));
+    for (int position : {count, 1}) {
+        ASSERT_TRUE(session.selectChapter(position));
+        EXPECT_EQ(session.currentChapter(), chapterList()[std::size_t(position - 1)]);
+        EXPECT_EQ(session.currentChapterPosition(), position);
+    }
+    const double start = session.currentTime();
+    const int steps = int(session.currentChapter()->childCount());
+    ASSERT_GE(steps, 1);
+    EXPECT_FALSE(session.runToStep(0));
+    EXPECT_FALSE(session.runToStep(steps + 1));
+    EXPECT_TRUE(session.runToStep(steps));
+    EXPECT_GT(session.currentTime(), start);
+    EXPECT_EQ(session.currentChapterPosition(), 1);
+    session.discard();
+    EXPECT_EQ(session.currentChapter(), nullptr);
+    EXPECT_EQ(session.currentChapterPosition(), 0);
+    EXPECT_FALSE(session.runToStep(1));
+}
+
+TEST(EngineSession, ShowsTheScenesCameraWhenNoStepHasChosenOne) {
+    EngineSession session;
+    EXPECT_EQ(session.shownViewpoint(), nullptr);
+    ASSERT_TRUE(session.open(std::string(KINEMO_TEST_DATA) + "/geometry/cube_v2.wrl"));
+    ASSERT_NE(session.shownViewpoint(), nullptr);
+    EXPECT_EQ(session.shownViewpoint(), session.scene()->currentViewpoint);
+    session.discard();
+}
+
+// The tools number nodes and viewpoints as the file does; an id past either list is none.
+TEST(EngineSession, ListsTheNodesAndViewpointsOfTheRead) {
+    EngineSession session;
+    ASSERT_TRUE(session.open(KINEMO_EXAMPLE_GUIDE, EngineSession::OpenFor::Reading));
+    ASSERT_GT(session.nodeCount(), 0);
+    for (std::int32_t id : {std::int32_t(0), session.nodeCount() - 1})
+        if (Node* node = session.node(id)) EXPECT_EQ(node->id(), id);
+    EXPECT_EQ(session.node(-1), nullptr);
+    EXPECT_EQ(session.node(session.nodeCount()), nullptr);
+    ASSERT_GT(session.viewpointCount(), 0);
+    EXPECT_NE(session.viewpoint(session.viewpointCount() - 1), nullptr);
+    EXPECT_EQ(session.viewpoint(-1), nullptr);
+    EXPECT_EQ(session.viewpoint(session.viewpointCount()), nullptr);
+    ASSERT_TRUE(session.setLanguage("Deutsch"));
+    EXPECT_EQ(session.language(), "Deutsch");
+    session.discard();
+    EXPECT_EQ(session.shownText(), "");
+}
+
+// Without a render thread there is no view to capture or record; the colour still reaches the scene.
+TEST(EngineSession, WithoutARunningRendererCapturesAndRecordsNothing) {
+    EngineSession session;
+    ASSERT_TRUE(session.open(KINEMO_STATE_GUIDE, EngineSession::OpenFor::Reading));
+    PixelImage image;
+    EXPECT_FALSE(session.captureView(image));
+    EXPECT_FALSE(session.toggleImageSequence("/nonexistent/sequence").has_value());
+    session.setBackground(0.25f, 0.5f, 0.75f);
+    EXPECT_EQ(session.scene()->skyColor[0], 0.25f);
+    EXPECT_EQ(session.scene()->skyColor[1], 0.5f);
+    EXPECT_EQ(session.scene()->skyColor[2], 0.75f);
+    session.discard();
 }
 
 }  // namespace

@@ -8,16 +8,10 @@
 
 #include <cstring>
 
-#include "app_logic_support.h"
-#include "core/headless_platform.h"
-#include "core/main_frame_logic.h"
-#include "core/messages.h"
 #include "test_folder.h"
 
 namespace kinemo {
 namespace {
-
-using testing::FakeServices;
 
 TEST(SteeringRecord, RoundTripsThroughItsFixedLayout) {
     SteeringRecord record{SteerSetAnimStep, -5};
@@ -119,102 +113,6 @@ TEST_F(SteeringServerTest, SendingWithNobodyListeningFailsWithAReason) {
     std::string error;
     EXPECT_FALSE(sendSteeringCommand({SteerStartPlay, 0}, &error, path));
     EXPECT_NE(error.find("no running kinemo"), std::string::npos);
-}
-
-class SteeringCommandTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        resetMessageService();
-        setPlatform(&headless);
-    }
-    void TearDown() override {
-        setPlatform(nullptr);
-        resetMessageService();
-    }
-    HeadlessPlatform headless;
-    FakeServices services;
-    MainFrameLogic logic{services, &headless};
-};
-
-TEST_F(SteeringCommandTest, SelectsAChapterInsideTheListOnly) {
-    services.chapters = 2;
-    logic.handleSteering(SteerSetChapter, 3);
-    EXPECT_EQ(lastStatusText(), "Interface called SetChapter 3");
-    EXPECT_EQ(services.count("selectChapter 3"), 0);
-    logic.handleSteering(SteerSetChapter, 0);
-    logic.handleSteering(SteerSetChapter, 2);
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"selectChapter 2"}));
-}
-
-TEST_F(SteeringCommandTest, ReportsAnInvalidStepFilledWithTheArgument) {
-    services.currentChapter = 1;
-    services.steps = 4;
-    logic.handleSteering(SteerSetAnimStep, 0);
-    EXPECT_EQ(lastStatusText(), "Interface called invalid SetAnimStep 0");
-    logic.handleSteering(SteerSetAnimStep, 4);
-    EXPECT_EQ(lastStatusText(), "Interface called SetAnimStep 4");
-    EXPECT_EQ(services.count("runToStep 4"), 1);
-    logic.handleSteering(SteerSetAnimStep, 5);
-    EXPECT_EQ(lastStatusText(), "Interface called invalid SetAnimStep 5");
-}
-
-TEST_F(SteeringCommandTest, ReportsAStepRequestWithoutAChapter) {
-    logic.handleSteering(SteerSetAnimStep, 1);
-    EXPECT_EQ(lastStatusText(), "Interface called without aimation group");
-    EXPECT_TRUE(services.calls.empty());
-}
-
-TEST_F(SteeringCommandTest, StartsAndStopsPlayback) {
-    logic.handleSteering(SteerStartPlay, 0);
-    EXPECT_EQ(lastStatusText(), "Interface called StartPlay");
-    logic.handleSteering(SteerStartFastAnim, 0);
-    EXPECT_EQ(lastStatusText(), "Interface called StartFastAnim");
-    logic.handleSteering(SteerStartBackPlay, 0);
-    EXPECT_EQ(lastStatusText(), "Interface called StartBackPlay");
-    logic.handleSteering(SteerStopAnim, 0);
-    EXPECT_EQ(lastStatusText(), "Interface called StopAnim");
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"play", "playFast", "playBack", "abortEvents"}));
-    logic.handleSteering(1013, 0);
-    logic.handleSteering(999, 0);
-    EXPECT_EQ(services.calls.size(), 4u);
-}
-
-TEST_F(SteeringCommandTest, MovesAndSizesTheWindowOneEdgeAtATime) {
-    headless.setMainWindowRect({10, 20, 800, 600});
-    headless.clearRecords();
-    logic.handleSteering(SteerWindowPosX, 100);
-    auto moves = headless.recordsOf("setMainWindowRect");
-    ASSERT_EQ(moves.size(), 2u);  // once onto its own rectangle, then the change
-    EXPECT_EQ(moves[0].rect, (WindowRect{10, 20, 800, 600}));
-    EXPECT_EQ(moves[1].rect, (WindowRect{100, 20, 800, 600}));
-    logic.handleSteering(SteerWindowPosY, 50);
-    logic.handleSteering(SteerWindowSizeX, 640);
-    logic.handleSteering(SteerWindowSizeY, 480);
-    EXPECT_EQ(headless.mainWindowRect(), (WindowRect{100, 50, 640, 480}));
-    EXPECT_EQ(headless.recordsOf("setMainWindowRect").size(), 5u);
-    EXPECT_EQ(lastStatusText(), "Interface called WindowSizeY 480");
-}
-
-TEST_F(SteeringCommandTest, HidesOutOfTheTopmostBandAndShowsByTheArgument) {
-    logic.handleSteering(SteerWindowShow, 0);
-    EXPECT_TRUE(headless.mainWindowVisible());
-    EXPECT_TRUE(headless.mainWindowTopmost());
-    logic.handleSteering(SteerWindowHide, 0);
-    EXPECT_FALSE(headless.mainWindowVisible());
-    EXPECT_FALSE(headless.mainWindowTopmost());
-    logic.handleSteering(SteerWindowShow, 2);
-    EXPECT_FALSE(headless.mainWindowTopmost());
-    EXPECT_EQ(headless.recordsOf("raiseMainWindow").size(), 1u);
-    logic.handleSteering(SteerWindowShow, 0);
-    logic.handleSteering(SteerWindowShow, 1);
-    EXPECT_FALSE(headless.mainWindowTopmost());
-    EXPECT_EQ(lastStatusText(), "Interface called WindowShow");
-}
-
-TEST_F(SteeringCommandTest, ClosesTheProgram) {
-    logic.handleSteering(SteerCloseKinemo, 0);
-    EXPECT_EQ(logic.shutdownState(), ShutdownState::Closed);
-    EXPECT_TRUE(services.ended);
 }
 
 }  // namespace

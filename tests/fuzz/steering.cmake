@@ -1,1 +1,1 @@
-kinemo_add_fuzzer(fuzz_steering ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_steering.cpp kinemo_app_logic kinemo_core)
+kinemo_add_fuzzer(fuzz_steering ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_steering.cpp kinemo_authoring kinemo_app_logic kinemo_core)

@@ -157,14 +157,14 @@ private slots:
     }
 
     void steeringChoosesChaptersAndStepsOfTheGuide() {
-        frame->logic().handleSteering(1000, 2);
+        runSteering(*frame, {1000, 2});
         QCOMPARE(frame->playerPanel()->chapterLabel()->text(), QString("2(3): Assembly"));
         QCOMPARE(animationState().currentChapter, chapterList()[1]);
-        frame->logic().handleSteering(1000, 4);  // outside the list: nothing
+        runSteering(*frame, {1000, 4});  // outside the list: nothing
         QCOMPARE(animationState().currentChapter, chapterList()[1]);
-        frame->logic().handleSteering(1001, 2);
+        runSteering(*frame, {1001, 2});
         QCOMPARE(QString::fromStdString(lastStatusText()), QString("Interface called SetAnimStep 2"));
-        frame->logic().handleSteering(1001, 0);
+        runSteering(*frame, {1001, 0});
         QCOMPARE(QString::fromStdString(lastStatusText()), QString("Interface called invalid SetAnimStep 0"));
     }
 
