@@ -292,9 +292,9 @@ long stopOverhang(const AnimationGroup& chapter, long index) {
 CommandOutcome addStop(EngineSession& session, StopQuestion question) {
     return edited(session, [&]() -> CommandOutcome {
         AnimationAtom* item = selectedItem();
-        const long overhang =
-            item && !item->asAnimationGroup() ? stopOverhang(*item->parentChapter(), item->parentChapter()->indexOf(item))
-                                              : 0;
+        const long overhang = item && !item->asAnimationGroup()
+                                  ? stopOverhang(*item->parentChapter(), item->parentChapter()->indexOf(item))
+                                  : 0;
         if (overhang > 1) {
             bool insert = question == StopQuestion::AnswerOk;
             if (question == StopQuestion::Ask) {
@@ -307,7 +307,8 @@ CommandOutcome addStop(EngineSession& session, StopQuestion question) {
                                                     MessageAnswer::Cancel}) == MessageAnswer::Ok;
             }
             if (insert) {
-                CommandOutcome pause = addStep(session, std::make_unique<PauseAnimationObject>(nullptr, true, overhang));
+                CommandOutcome pause =
+                    addStep(session, std::make_unique<PauseAnimationObject>(nullptr, true, overhang));
                 if (pause.status != CommandStatus::Done) return pause;
             }
         }
