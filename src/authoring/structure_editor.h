@@ -6,6 +6,12 @@
 // and a script prints. Nothing changes when a command is refused. Questions that a window asks
 // first (the chapter name, a pause's milliseconds) are its own: it passes the answer in, and
 // parseMilliseconds checks typed numbers. Main thread only.
+//
+// For the structure editor's window: its Edit menu is structureEditCommands() run through
+// runCommand (so the action log and the table's labels stay one); a click on a tree item calls
+// select(item, shiftHeld); the tree follows edits through the undo stack's change listener and
+// animationState().stepSelected; "Paste" is enabled by canPaste(), the moves by the selected
+// item's canMoveUp / canMoveDown.
 #include <cstdint>
 #include <string>
 #include <string_view>
