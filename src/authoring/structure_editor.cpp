@@ -152,7 +152,7 @@ std::string pathOf(const AnimationAtom* item) {
 }
 
 CommandOutcome newChapter(EngineSession& session, const std::string& title) {
-    if (title.empty()) return {CommandStatus::BadArgument, "Enter Name Of Animation Group"};
+    if (title.empty()) return {CommandStatus::BadArgument, kNewChapterQuestion};
     return edited(session, [&]() -> CommandOutcome {
         AnimationGroup* parent = &rootChapter();
         std::int32_t position = std::int32_t(parent->childCount());
@@ -253,7 +253,7 @@ CommandOutcome runSimultaneously(EngineSession& session) {
 CommandOutcome renameSelectedChapter(EngineSession& session, const std::string& title) {
     AnimationGroup* chapter = selectedChapterItem();
     if (!chapter) return refused("Select an animation group");
-    if (title.empty()) return {CommandStatus::BadArgument, "Enter Name Of Animation Group"};
+    if (title.empty()) return {CommandStatus::BadArgument, kNewChapterQuestion};
     return edited(session, [&]() -> CommandOutcome {
         auto operation = std::make_unique<EditGroupNameOperation>(chapter, Translator::currentLanguage(), title);
         if (!session.undoStack().apply(std::move(operation))) return refused("Cannot rename " + chapter->getName());

@@ -70,6 +70,12 @@ CommandOutcome addVisibility(EngineSession& session, const std::vector<Node*>& p
 CommandOutcome editSelectedText(EngineSession& session, const std::string& text);
 CommandOutcome editSelectedPause(EngineSession& session, std::string_view milliseconds);
 
+// The questions' texts and their prefilled answers.
+inline constexpr const char* kNewChapterQuestion = "Enter Name Of Animation Group";
+inline constexpr const char* kNewChapterDefault = "New Animation Group";
+inline constexpr const char* kPauseQuestion = "Enter value (ms):";
+inline constexpr const char* kPauseDefault = "1000";
+
 // A typed number of milliseconds: digits only, at most kMaxMilliseconds. False with error set.
 constexpr long kMaxMilliseconds = 3600000;
 bool parseMilliseconds(std::string_view text, long& milliseconds, std::string& error);
