@@ -20,6 +20,8 @@ enum class CommandId : int {
     FileSave,
     FileSaveAs,
     FilePackAndGo,
+    FileExportMoves,
+    FileImportMoves,
     FileSaveBmp,
     FileImageSequence,
     FileExit,
