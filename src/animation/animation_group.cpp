@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "animation/animation_group_ref.h"
+#include "animation/editing_selection.h"
 #include "animation/parameter_step.h"
 #include "core/definitions.h"
 #include "core/messages.h"
@@ -225,6 +226,8 @@ AnimationGroup& rootChapter() {
 AnimationGroup* rootChapterIfAny() { return rootHolder().get(); }
 
 void resetRootChapter() {
+    // Cut and removed steps point into the same scene as the tree.
+    clearDetachedSteps();
     rootHolder().reset();
     AnimationState& s = animationState();
     s.currentChapter = nullptr;
