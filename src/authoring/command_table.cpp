@@ -100,6 +100,8 @@ constexpr CommandRow kRows[] = {
      "undo", "", false, undo, canUndo},
     {EditRedo, 32540, M::Edit, false, "Redo", "Make the change taken back again", "Ctrl+Y", "actionRedo",
      "OnEditRedo", "redo", "", false, redo, canRedo},
+    {EditAnimationStructure, 32503, M::Edit, true, "Animation Structure", "Edit the chapters and steps of the guide",
+     "", "actionAnimationStructure", "OnANIMATIONSTRUCTURE", "", "", false, onHost, nullptr},
     {ViewFitToWorkpart, 33100, M::View, false, "Fit To Workpart", "Fit Current Workpart To View", "",
      "actionFitToWorkpart", "", "", "", false, onHost, nullptr},
     {ViewInitialView, 33101, M::View, false, "Initial View", "Set Initial View", "", "actionInitialView", "", "", "",
