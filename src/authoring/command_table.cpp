@@ -3,9 +3,11 @@
 #include <array>
 #include <optional>
 
+#include "authoring/edit_script.h"
 #include "authoring/engine_session.h"
 #include "authoring/motion_table.h"
 #include "core/platform.h"
+#include "authoring/structure_editor.h"
 #include "core/undoable_stack.h"
 
 namespace kinemo {
@@ -70,10 +72,51 @@ CommandOutcome importMotionTable(CommandHost& host, CommandId id, const CommandA
     return {};
 }
 
+const std::string& argument(const CommandArguments& arguments, std::size_t i) {
+    static const std::string none;
+    return i < arguments.size() ? arguments[i] : none;
+}
+
+using enum CommandId;
+
+CommandOutcome structure(CommandHost& host, CommandId id, const CommandArguments& arguments) {
+    EngineSession& session = host.session();
+    if (!session.hasDocument()) return {CommandStatus::Refused, "No document open"};
+    switch (id) {
+    case StructureSelect: return selectByPath(argument(arguments, 0));
+    case StructureNewChapter: return newChapter(session, argument(arguments, 0));
+    case StructureCut: return cutSelection(session);
+    case StructureCopy: return copySelection();
+    case StructurePaste: return pasteClipboard(session);
+    case StructureMoveUp: return moveSelected(session, true);
+    case StructureMoveDown: return moveSelected(session, false);
+    case StructureRenameChapter: return renameSelectedChapter(session, argument(arguments, 0));
+    case StructureRunSimultaneously: return runSimultaneously(session);
+    case StructureDelete: return deleteSelection(session);
+    case StructureUpdateVisibility: return toggleUpdateVisibility(session);
+    case StructureAddStop: return addStop(session, StopQuestion::AnswerOk);
+    case StructureAddPause: return addPause(session, argument(arguments, 0));
+    case StructureAddText: return addText(session, argument(arguments, 0));
+    case StructureAddAppear:
+    case StructureAddDisappear: {
+        std::vector<Node*> parts;
+        for (const std::string& name : arguments) {
+            std::string error;
+            Node* node = findScriptNode(name, error);
+            if (!node) return {CommandStatus::BadArgument, error};
+            parts.push_back(node);
+        }
+        return addVisibility(session, parts, id == StructureAddAppear);
+    }
+    case StructureEditText: return editSelectedText(session, argument(arguments, 0));
+    case StructureEditPause: return editSelectedPause(session, argument(arguments, 0));
+    default: return {CommandStatus::Refused, "not a structure editor command"};
+    }
+}
+
 bool canUndo(CommandHost& host) { return host.session().undoStack().canUndo(); }
 bool canRedo(CommandHost& host) { return host.session().undoStack().canRedo(); }
 
-using enum CommandId;
 using M = CommandMenu;
 
 // The view commands have no resource ids of their own: they take numbers below the dynamic menus.
@@ -132,6 +175,45 @@ constexpr CommandRow kRows[] = {
      "", "", false, onHost, nullptr},
     // The language menu's entries are built at run time; scripts name the language.
     {Language, 35000, M::None, false, "", "Show and edit the texts in that language", "", "", "", "language", "NAME", false, language, nullptr},
+    // The structure editor's commands live in its own window: not in the main menu.
+    {StructureSelect, 36000, M::None, false, "", "Select items by position: 2, 2/5, 2/3..7; none clears", "", "", "",
+     "select", "[ITEMS]", false, structure, nullptr},
+    {StructureNewChapter, 36001, M::None, false, "New Animation Group", "Add a chapter after the selected one", "",
+     "actionNewAnimationGroup", "OnEditNewAnimationGroup", "new-chapter", "TEXT", false, structure, nullptr},
+    {StructureCut, 36002, M::None, false, "Cut", "Take the selected steps out onto the clipboard", "Ctrl+X",
+     "actionStructureCut", "OnEditCut", "cut", "", false, structure, nullptr},
+    {StructureCopy, 36003, M::None, false, "Copy", "Copy the selected steps to the clipboard", "Ctrl+C",
+     "actionStructureCopy", "OnEditCopy", "copy", "", false, structure, nullptr},
+    {StructurePaste, 36004, M::None, false, "Paste", "Paste the clipboard after the selected step", "Ctrl+V",
+     "actionStructurePaste", "OnEditPaste", "paste", "", false, structure, nullptr},
+    {StructureMoveUp, 36005, M::None, true, "Move 1 Up", "Move the selected step one place up", "",
+     "actionMove1Up", "OnEditMove1up", "move-up", "", false, structure, nullptr},
+    {StructureMoveDown, 36006, M::None, false, "Move 1 Down", "Move the selected step one place down", "",
+     "actionMove1Down", "OnEditMove1down", "move-down", "", false, structure, nullptr},
+    {StructureRenameChapter, 36007, M::None, true, "Edit Group Name", "Rename the selected chapter", "",
+     "actionEditGroupName", "OnEditEditStepOrGroup", "rename-chapter", "TEXT", false, structure, nullptr},
+    {StructureRunSimultaneously, 36008, M::None, false, "Run Simultaneously",
+     "Start the next step together with the selected one", "", "actionRunSimultaneously", "OnRunSequentially",
+     "run-simultaneously", "", true, structure, nullptr},
+    {StructureDelete, 36009, M::None, true, "Delete", "Delete the selected steps", ".", "actionStructureDelete",
+     "OnEditDelete", "delete", "", false, structure, nullptr},
+    {StructureUpdateVisibility, 36010, M::None, false, "Update Visibility On Selection",
+     "Show the parts as they are at the selected step", "", "actionUpdateVisibility", "OnUpdateVisibility", "", "",
+     true, structure, nullptr},
+    {StructureAddStop, 36011, M::None, false, "Stop", "Add a stop after the selected step", "", "actionAddStop", "",
+     "add-stop", "", false, structure, nullptr},
+    {StructureAddPause, 36012, M::None, false, "Pause", "Add a pause of that many ms", "", "actionAddPause", "",
+     "add-pause", "NUMBER", false, structure, nullptr},
+    {StructureAddText, 36013, M::None, false, "Text", "Add a text step in the current language", "", "actionAddText",
+     "", "add-text", "TEXT", false, structure, nullptr},
+    {StructureAddAppear, 36014, M::None, false, "Appear", "Add a step that shows each part", "", "actionAddAppear",
+     "", "add-appear", "NODE...", false, structure, nullptr},
+    {StructureAddDisappear, 36015, M::None, false, "Disappear", "Add a step that hides each part", "",
+     "actionAddDisappear", "", "add-disappear", "NODE...", false, structure, nullptr},
+    {StructureEditText, 36016, M::None, false, "Edit Step", "Set the selected text step's text in the current language",
+     "", "actionEditText", "", "edit-text", "TEXT", false, structure, nullptr},
+    {StructureEditPause, 36017, M::None, false, "Edit Step", "Set the selected pause's length in ms", "",
+     "actionEditPause", "", "edit-pause", "NUMBER", false, structure, nullptr},
 };
 
 constexpr bool rowsFollowIds() {
@@ -146,6 +228,10 @@ constexpr CommandId kToolbar[] = {FileOpen,          FileSave,        Count,    
                                   EditRedo,          Count,           ViewFitToWorkpart, ViewInitialView,
                                   ViewRotateVertical, ViewRotateHorizontal, ViewRotateView, Count,
                                   HelpAbout};
+
+constexpr CommandId kStructureEdit[] = {StructureNewChapter, Count, StructureCut, StructureCopy, StructurePaste,
+                                        Count, StructureMoveUp, StructureMoveDown, Count, StructureRenameChapter,
+                                        StructureRunSimultaneously, Count, StructureDelete};
 
 std::function<void(CommandId)>& observer() {
     static std::function<void(CommandId)> instance;
@@ -172,6 +258,8 @@ const CommandRow* commandRowByScriptName(std::string_view name) {
 }
 
 std::span<const CommandId> toolbarCommands() { return kToolbar; }
+
+std::span<const CommandId> structureEditCommands() { return kStructureEdit; }
 
 bool commandEnabled(CommandHost& host, CommandId id) {
     const CommandRow& row = commandRow(id);

@@ -43,6 +43,25 @@ enum class CommandId : int {
     HelpAbout,
     HelpSupport,
     Language,
+    // The animation structure editor's commands (its Edit menu, its toolbar and the edit script).
+    StructureSelect,
+    StructureNewChapter,
+    StructureCut,
+    StructureCopy,
+    StructurePaste,
+    StructureMoveUp,
+    StructureMoveDown,
+    StructureRenameChapter,
+    StructureRunSimultaneously,
+    StructureDelete,
+    StructureUpdateVisibility,
+    StructureAddStop,
+    StructureAddPause,
+    StructureAddText,
+    StructureAddAppear,
+    StructureAddDisappear,
+    StructureEditText,
+    StructureEditPause,
     Count
 };
 
@@ -82,7 +101,9 @@ struct CommandRow {
     const char* objectName; // the widget name of its menu action
     const char* actionName; // the action log's name, "" for an unlogged action
     const char* scriptName; // the edit-script command, "" when scripts do not have it
-    // The script arguments, blank-separated: NAME, NUMBER, NODE, PATH; TEXT only last.
+    // The script arguments, blank-separated: NAME, NUMBER, NODE, PATH, ITEMS (1-based positions
+    // in the chapter tree); TEXT only last; "NODE..." last takes one or more; "[KIND]" last may
+    // be left out.
     const char* scriptArguments;
     bool checkable;
     CommandHandler handler;
@@ -98,6 +119,8 @@ const CommandRow* commandRowByScriptName(std::string_view name);
 
 // The toolbar's commands in order; CommandId::Count stands for a separator.
 std::span<const CommandId> toolbarCommands();
+// The structure editor's "Edit" menu in order (the rows' labels); Count stands for a separator.
+std::span<const CommandId> structureEditCommands();
 
 bool commandEnabled(CommandHost& host, CommandId id);
 // Carries out a command through its row's handler. A disabled command is refused quietly.

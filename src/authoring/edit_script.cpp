@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "core/text_encoding.h"
 #include "scene/node.h"
 #include "scene/node_table.h"
@@ -94,9 +96,22 @@ bool parseScriptLine(std::string_view utf8Line, int lineNumber, ScriptCommand& c
     }
     for (std::string_view kind : argumentKinds(*row)) {
         skipBlanks(rest);
+        if (rest.empty() && kind.front() == '[') break;
         if (rest.empty()) {
             error = name + ": missing " + std::string(kind);
             return false;
+        }
+        if (kind.ends_with("...")) {
+            while (!rest.empty()) {
+                std::string word;
+                if (!takeWord(rest, word)) {
+                    error = name + ": unclosed quote in " + std::string(kind);
+                    return false;
+                }
+                command.arguments.push_back(std::move(word));
+                skipBlanks(rest);
+            }
+            break;
         }
         if (kind == "TEXT") {
             command.arguments.push_back(textArgument(rest));
@@ -158,14 +173,16 @@ ScriptResult runEditScript(CommandHost& host, std::string_view scriptText, std::
     }
     for (ScriptCommand& command : commands) {
         const std::vector<std::string_view> kinds = argumentKinds(*command.row);
-        for (std::size_t i = 0; i < kinds.size() && i < command.arguments.size(); ++i) {
+        for (std::size_t i = 0; i < command.arguments.size() && !kinds.empty(); ++i) {
             std::string error;
-            if (kinds[i] == "NODE") {
+            std::string_view kind = kinds[std::min(i, kinds.size() - 1)];
+            if (i >= kinds.size() && !kind.ends_with("...")) break;
+            if (kind == "NODE" || kind == "NODE...") {
                 // Earlier commands may have made or renamed nodes: names are looked up now.
                 Node* node = findScriptNode(command.arguments[i], error);
                 if (!node) return {2, command.line, located(scriptName, command.line, cp1252ToUtf8(error))};
                 command.arguments[i] = std::to_string(node->id());
-            } else if (kinds[i] == "PATH") {
+            } else if (kind == "PATH") {
                 struct stat info {};
                 if (::stat(command.arguments[i].c_str(), &info) != 0)
                     return {2, command.line,
