@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QStandardItemModel>
 #include <QToolBar>
 #include <QTreeView>
@@ -17,8 +16,10 @@
 #include "animation/editing_selection.h"
 #include "animation/stop_pause_steps.h"
 #include "authoring/engine_session.h"
+#include "authoring/structure_editor.h"
 #include "core/messages.h"
 #include "core/numbers.h"
+#include "core/platform.h"
 #include "ui/qt_platform.h"
 
 namespace kinemo {
@@ -30,29 +31,28 @@ constexpr int kAtomRole = Qt::UserRole + 1;
 struct EntryRow {
     const char* label;
     const char* actionName;  // "" for an entry the action log does not name
-    const char* scriptName;  // the command it runs; "" for an entry of the editor itself
+    CommandId command;       // Count: the entry picks its command by the selected item, or has none yet
 };
 
 // In Entry order. The labels and action names are the editor's own; the commands are the table's.
 constexpr EntryRow kEntries[] = {
-    {"New Animation Group", "OnEditNewAnimationGroup", "new-chapter"},
-    {"Cut", "OnEditCut", "cut"},
-    {"Copy", "OnEditCopy", "copy"},
-    {"Paste", "OnEditPaste", "paste"},
-    {"Move 1 Up", "OnEditMove1up", "move-up"},
-    {"Move 1 Down", "OnEditMove1down", "move-down"},
-    {"Edit Step", "OnEditEditStepOrGroup", ""},
-    {"Run Simultaneously", "OnRunSequentially", "run-simultaneously"},
-    {"Delete", "OnEditDelete", "delete"},
-    {"Edit Viewpoints", "OnEditEditviewpoints", "edit-viewpoints"},
-    {"Update Visibility On Selection", "OnUpdateVisibility", ""},
-    {"Stop", "", "add-stop"},
-    {"Pause", "", "add-pause"},
-    {"Text", "", "add-text"},
+    {"New Animation Group", "OnEditNewAnimationGroup", CommandId::StructureNewChapter},
+    {"Cut", "OnEditCut", CommandId::StructureCut},
+    {"Copy", "OnEditCopy", CommandId::StructureCopy},
+    {"Paste", "OnEditPaste", CommandId::StructurePaste},
+    {"Move 1 Up", "OnEditMove1up", CommandId::StructureMoveUp},
+    {"Move 1 Down", "OnEditMove1down", CommandId::StructureMoveDown},
+    {"Edit Step", "OnEditEditStepOrGroup", CommandId::Count},
+    {"Run Simultaneously", "OnRunSequentially", CommandId::StructureRunSimultaneously},
+    {"Delete", "OnEditDelete", CommandId::StructureDelete},
+    // The viewpoint list window comes with the viewpoint editor.
+    {"Edit Viewpoints", "OnEditEditviewpoints", CommandId::Count},
+    {"Update Visibility On Selection", "OnUpdateVisibility", CommandId::StructureUpdateVisibility},
+    {"Stop", "", CommandId::StructureAddStop},
+    {"Pause", "", CommandId::StructureAddPause},
+    {"Text", "", CommandId::StructureAddText},
 };
 static_assert(std::size(kEntries) == AnimationStructureDialog::EntryCount, "one row per entry");
-
-bool hasCommand(const char* scriptName) { return commandRowByScriptName(scriptName) != nullptr; }
 
 AnimationAtom* atomOf(const QModelIndex& index) {
     return reinterpret_cast<AnimationAtom*>(index.data(kAtomRole).value<quintptr>());
@@ -61,7 +61,7 @@ AnimationAtom* atomOf(const QModelIndex& index) {
 // The command that edits item, with the prompt that asks for its new value; none for kinds the
 // editor cannot edit here.
 struct ItemEdit {
-    const char* scriptName;
+    CommandId command;
     QString title;
     QString prompt;
     QString value;
@@ -70,17 +70,18 @@ struct ItemEdit {
 std::optional<ItemEdit> itemEdit(AnimationAtom* item) {
     if (!item) return std::nullopt;
     if (AnimationGroup* chapter = item->asAnimationGroup())
-        return ItemEdit{"rename-chapter", "Edit Group", "Edit Group", toQt(chapter->getName())};
+        return ItemEdit{CommandId::StructureRenameChapter, "Edit Group", "Edit Group", toQt(chapter->getName())};
     if (auto* pause = dynamic_cast<PauseAnimationObject*>(item))
-        return ItemEdit{"edit-pause", "Edit Pause Step", "Enter value (ms):", QString::number(pause->delay())};
-    if (item->kindMask() == KindText) return ItemEdit{"edit-text", "Edit Text Step", "Text", QString()};
+        return ItemEdit{CommandId::StructureEditPause, "Edit Pause Step",
+                        "Enter value (ms):", QString::number(pause->delay())};
+    if (item->kindMask() == KindText)
+        return ItemEdit{CommandId::StructureEditText, "Edit Text Step", "Text", QString()};
     return std::nullopt;
 }
 
 }  // namespace
 
-AnimationStructureDialog::AnimationStructureDialog(CommandHost& host, QWidget* parent)
-    : QWidget(parent), host_(host) {
+AnimationStructureDialog::AnimationStructureDialog(CommandHost& host, QWidget* parent) : QWidget(parent), host_(host) {
     setObjectName("AnimationStructureDialog");
     setWindowTitle(tr("Animation Structure"));
     askText = [this](const QString& title, const QString& prompt, const QString& value) -> std::optional<QString> {
@@ -166,8 +167,7 @@ void AnimationStructureDialog::refresh() {
     showEngineSelection();
     // Rebuilt with every refresh: the model's selection model stays the same object.
     disconnect(tree_->selectionModel(), nullptr, this, nullptr);
-    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { treeSelectionChanged(); });
+    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { treeSelectionChanged(); });
     updateEntries();
 }
 
@@ -232,8 +232,8 @@ void AnimationStructureDialog::treeSelectionChanged() {
                 if (animationState().updateVisibilityOnSelection || item->asAnimationGroup() == nullptr) {
                     AnimationGroup* parent = item->parentChapter();
                     if (parent && parent->hasTimeline() && parent->startEntryIndex(item) >= 0)
-                        parent->runToAtom(item, animationState().updateVisibilityOnSelection ? KindAll
-                                                                                               : KindAll & ~KindVisibility);
+                        parent->runToAtom(
+                            item, animationState().updateVisibilityOnSelection ? KindAll : KindAll & ~KindVisibility);
                 }
             });
     }
@@ -247,21 +247,28 @@ bool AnimationStructureDialog::entryEnabled(Entry entry) const {
     switch (entry) {
         case EditItem: {
             const std::optional<ItemEdit> edit = itemEdit(item);
-            return edit && hasCommand(edit->scriptName);
+            return edit.has_value();
         }
-        case UpdateVisibility: return true;
-        default: break;
+        case UpdateVisibility:
+            return true;
+        default:
+            break;
     }
-    if (!hasCommand(kEntries[entry].scriptName)) return false;
+    if (kEntries[entry].command == CommandId::Count) return false;
     switch (entry) {
         case Cut:
         case Copy:
         case Delete:
-        case RunSimultaneously: return item != nullptr;
-        case Paste: return !clipboard().empty();
-        case MoveUp: return item && item->canMoveUp();
-        case MoveDown: return item && item->canMoveDown();
-        default: return true;
+        case RunSimultaneously:
+            return item != nullptr;
+        case Paste:
+            return !clipboard().empty();
+        case MoveUp:
+            return item && item->canMoveUp();
+        case MoveDown:
+            return item && item->canMoveDown();
+        default:
+            return true;
     }
 }
 
@@ -282,17 +289,21 @@ void AnimationStructureDialog::logAction(Entry entry) {
         logLine(std::string("AnimationStructureDialog: ") + kEntries[entry].actionName);
         return;
     }
-    const CommandRow* row = commandRowByScriptName(kEntries[entry].scriptName);
-    logLine(formatC("unlogged action %ld in AnimationStructureDialog", long(row ? row->number : 0)));
+    const CommandId command = kEntries[entry].command;
+    logLine(formatC("unlogged action %ld in AnimationStructureDialog",
+                    long(command == CommandId::Count ? 0 : commandRow(command).number)));
 }
 
-bool AnimationStructureDialog::runScriptCommand(const char* scriptName, const CommandArguments& arguments) {
-    const CommandRow* row = commandRowByScriptName(scriptName);
-    if (!row) return false;
-    const CommandOutcome outcome = runCommand(host_, row->id, arguments);
+bool AnimationStructureDialog::runEntryCommand(CommandId command, const CommandArguments& arguments) {
+    return showOutcome(runCommand(host_, command, arguments));
+}
+
+bool AnimationStructureDialog::showOutcome(const CommandOutcome& outcome) {
     refresh();
     if (outcome.status == CommandStatus::Done) return true;
-    if (!outcome.message.empty()) QMessageBox::warning(this, windowTitle(), toQt(outcome.message));
+    if (!outcome.message.empty())
+        platform().showMessageBox(
+            {outcome.message, "Animation Structure", MessageIcon::Warning, MessageButtons::Ok, MessageAnswer::Ok});
     return false;
 }
 
@@ -304,42 +315,35 @@ bool AnimationStructureDialog::trigger(Entry entry) {
         case UpdateVisibility:
             visibilityBox_->setChecked(!visibilityBox_->isChecked());
             return true;
+        case AddStop:
+            // The author answers the question of the overhang; a script cannot.
+            return showOutcome(addStop(host_.session(), StopQuestion::Ask));
         case NewGroup: {
-            const auto title = askText(tr("New Animation Group"), tr("Enter Name Of Animation Group"),
-                                       tr("New Animation Group"));
-            return title && runScriptCommand("new-chapter", {fromQt(*title)});
+            const auto title =
+                askText(tr("New Animation Group"), tr("Enter Name Of Animation Group"), tr("New Animation Group"));
+            return title && runEntryCommand(CommandId::StructureNewChapter, {fromQt(*title)});
         }
         case EditItem: {
             const std::optional<ItemEdit> edit = itemEdit(selectedItem());
             const auto value = askText(edit->title, edit->prompt, edit->value);
-            return value && runScriptCommand(edit->scriptName, {fromQt(*value)});
+            return value && runEntryCommand(edit->command, {fromQt(*value)});
         }
         case AddPause: {
             const auto ms = askText(tr("Pause"), tr("Enter value (ms):"), "1000");
-            return ms && runScriptCommand("add-pause", {fromQt(*ms)});
+            return ms && runEntryCommand(CommandId::StructureAddPause, {fromQt(*ms)});
         }
         case AddText: {
             const auto text = askText(tr("Text"), tr("Text"), QString());
-            return text && runScriptCommand("add-text", {fromQt(*text)});
+            return text && runEntryCommand(CommandId::StructureAddText, {fromQt(*text)});
         }
-        default: return runScriptCommand(kEntries[entry].scriptName, {});
+        default:
+            return runEntryCommand(kEntries[entry].command, {});
     }
 }
 
 void AnimationStructureDialog::toggleVisibilityUpdate(bool checked) {
-    animationState().updateVisibilityOnSelection = checked;
-    actions_[UpdateVisibility]->setChecked(checked);
-    AnimationAtom* item = selectedItem();
-    if (checked && item) {
-        AnimationGroup* parent = item->parentChapter();
-        if (!parent) {
-            reportMessage("Parent animation group is NULL", 0, true);
-        } else {
-            host_.session().changeScene([parent, item] {
-                if (parent->hasTimeline() && parent->startEntryIndex(item) >= 0) parent->runToAtom(item, KindAll);
-            });
-        }
-    }
+    if (animationState().updateVisibilityOnSelection != checked)
+        showOutcome(runCommand(host_, CommandId::StructureUpdateVisibility));
     tree_->setFocus();
 }
 

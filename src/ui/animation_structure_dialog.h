@@ -1,9 +1,9 @@
 #pragma once
 // The animation structure editor: a tree of the chapters and steps beside the 3D view, with its
 // "Edit" menu, a context menu per item, the editing keys and the box "Update Visibility On
-// Selection". The tree's selection is the engine's editing selection; every entry runs a
-// command of the command table by its script name, so the editor, the edit scripts and the
-// tests change the guide the same way. An entry whose command this build lacks stays disabled.
+// Selection". The tree's selection is the engine's editing selection, and every entry runs a
+// command of the command table, so the editor, the edit scripts and the tests change the guide
+// the same way. An entry with no command yet stays disabled.
 #include <QHash>
 #include <QWidget>
 #include <functional>
@@ -82,8 +82,9 @@ private:
     void updateEntries();
     void showContextMenu(const QPoint& position);
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Runs the command with that script name and shows a refusal; true when it was done.
-    bool runScriptCommand(const char* scriptName, const CommandArguments& arguments);
+    // Runs a command of the table and shows a refusal; true when it was done.
+    bool runEntryCommand(CommandId command, const CommandArguments& arguments);
+    bool showOutcome(const CommandOutcome& outcome);
     void logAction(Entry entry);
     void toggleVisibilityUpdate(bool checked);
 
