@@ -139,12 +139,15 @@ void ViewpointAnimationObject::removedFromChapter() {
     // A viewpoint another step still flies to stays in the scene.
     if (otherStepUses(*this, viewpoint_)) return;
     viewpointParent_ = viewpoint_->parent();
+    viewpointIndex_ = viewpointParent_->indexOf(viewpoint_);
     detached_ = viewpoint_->detachFromParent();
 }
 
 void ViewpointAnimationObject::insertedIntoChapter() {
     if (!detached_ || !viewpointParent_) return;
-    viewpointParent_->addChild(std::move(detached_));
+    // Back at its old place: the scene file lists viewpoints in tree order, and an undone removal
+    // must write the file it started from.
+    viewpointParent_->insertChild(std::move(detached_), viewpointIndex_, true);
 }
 
 std::unique_ptr<AnimationAtom> ViewpointAnimationObject::clone() const {

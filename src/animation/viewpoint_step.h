@@ -48,6 +48,7 @@ public:
 private:
     ViewPoint* viewpoint_ = nullptr;
     GroupNode* viewpointParent_ = nullptr;
+    long viewpointIndex_ = -1;  // its place among the parent's children, for putting it back
     std::unique_ptr<Node> detached_;  // the viewpoint while it is out of the scene
     double duration_ = 0;
     std::int32_t readIndex_ = -1;  // kept when the index named no viewpoint

@@ -45,6 +45,12 @@ public:
         applied_.push_back(std::move(operation));
         return true;
     }
+    // An operation its factory has applied already.
+    bool keep(std::unique_ptr<UndoableOperation> operation) {
+        if (!operation) return false;
+        applied_.push_back(std::move(operation));
+        return true;
+    }
     void rollBack() {
         for (auto it = applied_.rbegin(); it != applied_.rend(); ++it) (*it)->undoOperation();
         applied_.clear();
@@ -182,7 +188,7 @@ CommandOutcome removeSelection(EngineSession& session, const std::string& mode) 
         {
             AnimationEditBatch edits;
             for (AnimationAtom* item : range) {
-                if (!entry.apply(deleteAtom(item, mode))) {
+                if (!entry.keep(deleteAtom(item, mode))) {
                     entry.rollBack();
                     return refused("Cannot remove " + item->getName());
                 }
@@ -355,11 +361,11 @@ CommandOutcome editSelectedText(EngineSession& session, const std::string& text)
 }
 
 CommandOutcome editSelectedPause(EngineSession& session, std::string_view milliseconds) {
-    auto* step = dynamic_cast<PauseAnimationObject*>(selectedItem());
-    if (!step) return refused("Select a pause step");
     long ms = 0;
     std::string error;
     if (!parseMilliseconds(milliseconds, ms, error)) return {CommandStatus::BadArgument, error};
+    auto* step = dynamic_cast<PauseAnimationObject*>(selectedItem());
+    if (!step) return refused("Select a pause step");
     return edited(session, [&]() -> CommandOutcome {
         std::unique_ptr<AnimationAtom> copy = step->clone();
         auto* changed = dynamic_cast<PauseAnimationObject*>(copy.get());

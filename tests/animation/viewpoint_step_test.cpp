@@ -88,6 +88,18 @@ TEST_F(ViewpointStepTest, RemovingOneOfTwoStepsSharingAViewpointLeavesItInTheSce
     EXPECT_EQ(one->parent(), scene.root);
 }
 
+// The scene file lists viewpoints in tree order: an undone removal must not reorder them.
+TEST_F(ViewpointStepTest, AViewpointTakenOutWithItsStepComesBackAtItsOldPlace) {
+    AnimationGroup* c = chapter("c");
+    ViewpointAnimationObject* a = flight(*c, one, 1);
+    const long place = scene.root->indexOf(one);
+    ASSERT_LT(place, scene.root->indexOf(two));
+    std::unique_ptr<AnimationAtom> taken = c->removeChild(a);
+    EXPECT_EQ(one->parent(), nullptr);
+    EXPECT_TRUE(c->insertChild(taken, 0));
+    EXPECT_EQ(scene.root->indexOf(one), place);
+}
+
 
 TEST_F(ViewpointStepTest, AFlightFromAViewpointOnAMovedPartStartsWhereThatViewpointIsInTheScene) {
     TreeBuilder(*scene.root).group("carrier").translate(100, 0, 0).end();

@@ -20,7 +20,21 @@ std::string sampleArgument(std::string_view kind) {
     if (kind == "NODE") return "0";
     if (kind == "PATH") return KINEMO_STATE_GUIDE;
     if (kind == "NUMBER") return "1";
+    if (kind == "[ITEMS]") return "1/2";
+    if (kind == "NODE...") return "Part Lid";
     return "\"a text\"";
+}
+
+// What the structure editor's commands need first on the state guide: a selection that suits
+// them, and something on the clipboard for paste.
+std::string structurePrelude(CommandId id) {
+    switch (id) {
+    case CommandId::StructureRenameChapter: return "select 1\n";
+    case CommandId::StructureEditText: return "select 1/2\nadd-text words\n";
+    case CommandId::StructureEditPause: return "select 1/2\nadd-pause 5\n";
+    case CommandId::StructurePaste: return "select 1/2\ncopy\n";
+    default: return "select 1/2\n";
+    }
 }
 
 TEST(CommandTable, RowsAreUniqueInNumberObjectActionAndScriptName) {
@@ -71,6 +85,10 @@ TEST(CommandTable, EveryScriptCommandRunsFromAScript) {
         if (row.id == CommandId::FileImportMoves) {
             ASSERT_TRUE(exportMoves(tablePath));
             line = row.scriptName + std::string(" ") + tablePath;
+        }
+        if (int(row.id) > int(CommandId::Language)) {
+            const ScriptResult prelude = runEditScript(host, structurePrelude(row.id), "prelude");
+            ASSERT_EQ(prelude.status, 0) << prelude.message;
         }
         std::vector<CommandId> ran;
         setCommandObserver([&ran](CommandId id) { ran.push_back(id); });

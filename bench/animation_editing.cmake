@@ -1,0 +1,2 @@
+kinemo_add_bench(bench_animation_editing ${CMAKE_CURRENT_SOURCE_DIR}/animation_editing.cpp)
+target_link_libraries(bench_animation_editing PRIVATE kinemo_authoring)
