@@ -56,10 +56,16 @@ void editPhase(benchmark::State& state, Phase phase) {
         if (phase == Phase::UndoCut) session.undo();
         state.ResumeTiming();
         switch (phase) {
-        case Phase::Cut: cutSelection(session); break;
-        case Phase::Paste: pasteClipboard(session); break;
-        case Phase::UndoPaste:
-        case Phase::UndoCut: session.undo(); break;
+            case Phase::Cut:
+                cutSelection(session);
+                break;
+            case Phase::Paste:
+                pasteClipboard(session);
+                break;
+            case Phase::UndoPaste:
+            case Phase::UndoCut:
+                session.undo();
+                break;
         }
     }
     undoStack().clear();

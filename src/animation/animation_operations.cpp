@@ -209,8 +209,7 @@ bool DeleteAnimationAtomOperation::undoOperation() {
 }
 
 DeleteViewpointOperation::DeleteViewpointOperation(std::unique_ptr<Node> removed, GroupNode* parent, long index)
-    : viewpoint(dynamic_cast<ViewPoint*>(removed.get())), held_(std::move(removed)), parent_(parent),
-      index_(index) {}
+    : viewpoint(dynamic_cast<ViewPoint*>(removed.get())), held_(std::move(removed)), parent_(parent), index_(index) {}
 
 DeleteViewpointOperation::~DeleteViewpointOperation() = default;
 
@@ -259,11 +258,16 @@ bool RenameViewpointOperation::undoOperation() {
 std::string editLabel(const AnimationAtom& item) {
     if (item.asAnimationGroup()) return "Edit Animation Group";
     switch (item.kindMask()) {
-    case KindMoveContainer: return "Edit Move Step";
-    case KindText: return "Edit Text Step";
-    case KindViewpoint: return "Edit Viewpoint Step";
-    case KindColor: return "Edit Color Step";
-    default: break;
+        case KindMoveContainer:
+            return "Edit Move Step";
+        case KindText:
+            return "Edit Text Step";
+        case KindViewpoint:
+            return "Edit Viewpoint Step";
+        case KindColor:
+            return "Edit Color Step";
+        default:
+            break;
     }
     if (dynamic_cast<const PauseAnimationObject*>(&item)) return "Edit Pause Step";
     logLine("EditStepOrGroupOperation(), Warning: Step type is not editable");
@@ -511,8 +515,7 @@ std::vector<AnimationAtom*> addSteps(std::unique_ptr<AnimationAtom> step, const 
         AnimationEditBatch edits;
         for (std::size_t i = 0; i < components.size(); ++i) {
             Node* component = components[i];
-            std::unique_ptr<AnimationAtom> made =
-                step && component == ownComponent ? std::move(step) : model->clone();
+            std::unique_ptr<AnimationAtom> made = step && component == ownComponent ? std::move(step) : model->clone();
             if (!made || !made->setComponent(component)) {
                 reportMessage("No Animation step was generated  for " + (component ? component->getName() : "") +
                                   " because object type is not supperted for this operation",

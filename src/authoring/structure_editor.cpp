@@ -152,7 +152,7 @@ std::string pathOf(const AnimationAtom* item) {
 }
 
 CommandOutcome newChapter(EngineSession& session, const std::string& title) {
-    if (title.empty()) return {CommandStatus::BadArgument, "Enter Name Of Animation Group"};
+    if (title.empty()) return {CommandStatus::BadArgument, kNewChapterQuestion};
     return edited(session, [&]() -> CommandOutcome {
         AnimationGroup* parent = &rootChapter();
         std::int32_t position = std::int32_t(parent->childCount());
@@ -253,7 +253,7 @@ CommandOutcome runSimultaneously(EngineSession& session) {
 CommandOutcome renameSelectedChapter(EngineSession& session, const std::string& title) {
     AnimationGroup* chapter = selectedChapterItem();
     if (!chapter) return refused("Select an animation group");
-    if (title.empty()) return {CommandStatus::BadArgument, "Enter Name Of Animation Group"};
+    if (title.empty()) return {CommandStatus::BadArgument, kNewChapterQuestion};
     return edited(session, [&]() -> CommandOutcome {
         auto operation = std::make_unique<EditGroupNameOperation>(chapter, Translator::currentLanguage(), title);
         if (!session.undoStack().apply(std::move(operation))) return refused("Cannot rename " + chapter->getName());
@@ -292,9 +292,9 @@ long stopOverhang(const AnimationGroup& chapter, long index) {
 CommandOutcome addStop(EngineSession& session, StopQuestion question) {
     return edited(session, [&]() -> CommandOutcome {
         AnimationAtom* item = selectedItem();
-        const long overhang =
-            item && !item->asAnimationGroup() ? stopOverhang(*item->parentChapter(), item->parentChapter()->indexOf(item))
-                                              : 0;
+        const long overhang = item && !item->asAnimationGroup()
+                                  ? stopOverhang(*item->parentChapter(), item->parentChapter()->indexOf(item))
+                                  : 0;
         if (overhang > 1) {
             bool insert = question == StopQuestion::AnswerOk;
             if (question == StopQuestion::Ask) {
@@ -307,7 +307,8 @@ CommandOutcome addStop(EngineSession& session, StopQuestion question) {
                                                     MessageAnswer::Cancel}) == MessageAnswer::Ok;
             }
             if (insert) {
-                CommandOutcome pause = addStep(session, std::make_unique<PauseAnimationObject>(nullptr, true, overhang));
+                CommandOutcome pause =
+                    addStep(session, std::make_unique<PauseAnimationObject>(nullptr, true, overhang));
                 if (pause.status != CommandStatus::Done) return pause;
             }
         }

@@ -6,6 +6,12 @@
 // and a script prints. Nothing changes when a command is refused. Questions that a window asks
 // first (the chapter name, a pause's milliseconds) are its own: it passes the answer in, and
 // parseMilliseconds checks typed numbers. Main thread only.
+//
+// For the structure editor's window: its Edit menu is structureEditCommands() run through
+// runCommand (so the action log and the table's labels stay one); a click on a tree item calls
+// select(item, shiftHeld); the tree follows edits through the undo stack's change listener and
+// animationState().stepSelected; "Paste" is enabled by canPaste(), the moves by the selected
+// item's canMoveUp / canMoveDown.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -63,6 +69,12 @@ CommandOutcome addVisibility(EngineSession& session, const std::vector<Node*>& p
 // The selected text step's text in the current language; the selected pause's length.
 CommandOutcome editSelectedText(EngineSession& session, const std::string& text);
 CommandOutcome editSelectedPause(EngineSession& session, std::string_view milliseconds);
+
+// The questions' texts and their prefilled answers.
+inline constexpr const char* kNewChapterQuestion = "Enter Name Of Animation Group";
+inline constexpr const char* kNewChapterDefault = "New Animation Group";
+inline constexpr const char* kPauseQuestion = "Enter value (ms):";
+inline constexpr const char* kPauseDefault = "1000";
 
 // A typed number of milliseconds: digits only, at most kMaxMilliseconds. False with error set.
 constexpr long kMaxMilliseconds = 3600000;

@@ -72,8 +72,8 @@ std::optional<ItemEdit> itemEdit(AnimationAtom* item) {
     if (AnimationGroup* chapter = item->asAnimationGroup())
         return ItemEdit{CommandId::StructureRenameChapter, "Edit Group", "Edit Group", toQt(chapter->getName())};
     if (auto* pause = dynamic_cast<PauseAnimationObject*>(item))
-        return ItemEdit{CommandId::StructureEditPause, "Edit Pause Step",
-                        "Enter value (ms):", QString::number(pause->delay())};
+        return ItemEdit{CommandId::StructureEditPause, "Edit Pause Step", kPauseQuestion,
+                        QString::number(pause->delay())};
     if (item->kindMask() == KindText)
         return ItemEdit{CommandId::StructureEditText, "Edit Text Step", "Text", QString()};
     return std::nullopt;
@@ -319,8 +319,7 @@ bool AnimationStructureDialog::trigger(Entry entry) {
             // The author answers the question of the overhang; a script cannot.
             return showOutcome(addStop(host_.session(), StopQuestion::Ask));
         case NewGroup: {
-            const auto title =
-                askText(tr("New Animation Group"), tr("Enter Name Of Animation Group"), tr("New Animation Group"));
+            const auto title = askText(tr("New Animation Group"), toQt(kNewChapterQuestion), toQt(kNewChapterDefault));
             return title && runEntryCommand(CommandId::StructureNewChapter, {fromQt(*title)});
         }
         case EditItem: {
@@ -329,7 +328,7 @@ bool AnimationStructureDialog::trigger(Entry entry) {
             return value && runEntryCommand(edit->command, {fromQt(*value)});
         }
         case AddPause: {
-            const auto ms = askText(tr("Pause"), tr("Enter value (ms):"), "1000");
+            const auto ms = askText(tr("Pause"), toQt(kPauseQuestion), toQt(kPauseDefault));
             return ms && runEntryCommand(CommandId::StructureAddPause, {fromQt(*ms)});
         }
         case AddText: {

@@ -105,8 +105,8 @@ TEST_F(AnimationOperations, RenamingAViewpointIsAChangeOfTheDocument) {
     ViewPoint viewpoint;
     viewpoint.names().addTranslation("Front", Translator::currentLanguage());
     stack.markSaved();
-    ASSERT_TRUE(stack.apply(std::make_unique<RenameViewpointOperation>(&viewpoint, Translator::currentLanguage(),
-                                                                        "Side")));
+    ASSERT_TRUE(
+        stack.apply(std::make_unique<RenameViewpointOperation>(&viewpoint, Translator::currentLanguage(), "Side")));
     EXPECT_TRUE(stack.modified());
     EXPECT_EQ(viewpoint.names().displayText(), "Side");
     stack.undo();

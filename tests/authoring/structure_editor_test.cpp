@@ -89,8 +89,9 @@ TEST_F(StructureEditor, TypedMillisecondsAreDigitsWithinBounds) {
 TEST_F(StructureEditor, AnAuthorBuildsAChapterOfStepsTranslatesItAndTakesItAllBack) {
     AnimationGroup& root = rootChapter();
     const std::size_t chapters = root.childCount();
-    runOk("select\nnew-chapter Assembly of the lid\nadd-appear Part Lid\nadd-pause 500\nadd-text Lift it\n"
-          "add-stop\nadd-disappear Lid\n");
+    runOk(
+        "select\nnew-chapter Assembly of the lid\nadd-appear Part Lid\nadd-pause 500\nadd-text Lift it\n"
+        "add-stop\nadd-disappear Lid\n");
     ASSERT_EQ(root.childCount(), chapters + 1);
     AnimationGroup* made = root.child(chapters)->asAnimationGroup();
     ASSERT_NE(made, nullptr);
@@ -205,31 +206,45 @@ std::string randomCommand(std::mt19937& random) {
     auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
     AnimationGroup& root = rootChapter();
     switch (pick(16)) {
-    case 0:
-    case 1: {
-        if (root.childCount() == 0 || pick(8) == 0) return "select";
-        const int c = pick(int(root.childCount())) + 1;
-        AnimationGroup* chapter = root.child(std::size_t(c - 1))->asAnimationGroup();
-        if (!chapter || chapter->childCount() == 0 || pick(4) == 0) return "select " + std::to_string(c);
-        const int n = int(chapter->childCount());
-        const int first = pick(n) + 1;
-        if (pick(2)) return "select " + std::to_string(c) + "/" + std::to_string(first);
-        return "select " + std::to_string(c) + "/" + std::to_string(first) + ".." + std::to_string(pick(n) + 1);
-    }
-    case 2: return "cut";
-    case 3: return "copy";
-    case 4: return "paste";
-    case 5: return "delete";
-    case 6: return "move-up";
-    case 7: return "move-down";
-    case 8: return "run-simultaneously";
-    case 9: return "new-chapter Chapter " + std::to_string(pick(100));
-    case 10: return "rename-chapter Title " + std::to_string(pick(100));
-    case 11: return pick(2) ? "add-stop" : "add-pause " + std::to_string(pick(3000));
-    case 12: return "add-text Text " + std::to_string(pick(100));
-    case 13: return pick(2) ? "add-appear Part Lid" : "add-disappear Base";
-    case 14: return "edit-text Edited " + std::to_string(pick(100));
-    default: return "edit-pause " + std::to_string(pick(3000));
+        case 0:
+        case 1: {
+            if (root.childCount() == 0 || pick(8) == 0) return "select";
+            const int c = pick(int(root.childCount())) + 1;
+            AnimationGroup* chapter = root.child(std::size_t(c - 1))->asAnimationGroup();
+            if (!chapter || chapter->childCount() == 0 || pick(4) == 0) return "select " + std::to_string(c);
+            const int n = int(chapter->childCount());
+            const int first = pick(n) + 1;
+            if (pick(2)) return "select " + std::to_string(c) + "/" + std::to_string(first);
+            return "select " + std::to_string(c) + "/" + std::to_string(first) + ".." + std::to_string(pick(n) + 1);
+        }
+        case 2:
+            return "cut";
+        case 3:
+            return "copy";
+        case 4:
+            return "paste";
+        case 5:
+            return "delete";
+        case 6:
+            return "move-up";
+        case 7:
+            return "move-down";
+        case 8:
+            return "run-simultaneously";
+        case 9:
+            return "new-chapter Chapter " + std::to_string(pick(100));
+        case 10:
+            return "rename-chapter Title " + std::to_string(pick(100));
+        case 11:
+            return pick(2) ? "add-stop" : "add-pause " + std::to_string(pick(3000));
+        case 12:
+            return "add-text Text " + std::to_string(pick(100));
+        case 13:
+            return pick(2) ? "add-appear Part Lid" : "add-disappear Base";
+        case 14:
+            return "edit-text Edited " + std::to_string(pick(100));
+        default:
+            return "edit-pause " + std::to_string(pick(3000));
     }
 }
 
