@@ -122,11 +122,18 @@ AnimationStructureDialog::AnimationStructureDialog(CommandHost& host, QWidget* p
     });
     connect(editMenu_, &QMenu::aboutToShow, this, &AnimationStructureDialog::updateEntries);
 
+    // Selections made elsewhere (a script line, an edit selecting what it made) show in the tree.
+    animationState().stepSelected = [this](AnimationAtom*) {
+        if (!syncing_) showEngineSelection();
+    };
     ActionLogger::instance().registerDialog(this);
     refresh();
 }
 
-AnimationStructureDialog::~AnimationStructureDialog() { ActionLogger::instance().unRegisterDialog(this); }
+AnimationStructureDialog::~AnimationStructureDialog() {
+    animationState().stepSelected = {};
+    ActionLogger::instance().unRegisterDialog(this);
+}
 
 void AnimationStructureDialog::buildEntries() {
     for (int e = 0; e < EntryCount; ++e) {

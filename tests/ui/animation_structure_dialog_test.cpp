@@ -127,6 +127,14 @@ private slots:
         QCOMPARE(selection->selectedIndexes().size(), 1);
     }
 
+    // A selection made by a script shows in the tree without a refresh.
+    void selectionsMadeElsewhereShowInTheTree() {
+        select(chapter->child(2));
+        QItemSelectionModel* selection = dialog->tree()->selectionModel();
+        QVERIFY(selection->isSelected(dialog->itemOf(chapter->child(2))->index()));
+        QCOMPARE(selection->currentIndex(), dialog->itemOf(chapter->child(2))->index());
+    }
+
     // The entries follow the selection: nothing to paste, the first step cannot go up, the
     // chapter's edit renames it.
     void entriesAreEnabledOnlyWhenTheyCanAct() {
