@@ -36,6 +36,8 @@ const Command kCommands[] = {
      kinemo::tool::reduceCommand},
     {"edit", "edit FILE OUT [SCRIPT]", "run an edit script on FILE and write OUT (edit --help: its commands)",
      kinemo::tool::editCommand},
+    {"export-moves", "export-moves FILE OUT", "write the motions of a guide to a tab-separated table",
+     kinemo::tool::exportMovesCommand},
     {"send", "send CODE ARG", "send a steering command to a running kinemo", kinemo::tool::sendCommand},
     {"detect-circle", "detect-circle FILE NODE X Y Z", "print the hole or cylinder at a point of a part, as JSON",
      kinemo::tool::detectCircleCommand},

@@ -21,6 +21,9 @@ int detectCircleCommand(const std::vector<std::string_view>& args);
 int reduceCommand(const std::vector<std::string_view>& args);
 // edit FILE OUT [SCRIPT]: FILE opened, the edit script run on it, OUT written by its type.
 int editCommand(const std::vector<std::string_view>& args);
+// export-moves FILE OUT: the motion table of FILE (translations, rotations and helical motions
+// with their durations, tab-separated) written to OUT.
+int exportMovesCommand(const std::vector<std::string_view>& args);
 // send CODE [ARG]: a steering record to the running desktop program.
 int sendCommand(const std::vector<std::string_view>& args);
 

@@ -1,9 +1,12 @@
 #include "authoring/command_table.h"
 
 #include <array>
+#include <optional>
 
 #include "authoring/edit_script.h"
 #include "authoring/engine_session.h"
+#include "authoring/motion_table.h"
+#include "core/platform.h"
 #include "authoring/structure_editor.h"
 #include "core/undoable_stack.h"
 
@@ -33,6 +36,39 @@ CommandOutcome redo(CommandHost& host, CommandId, const CommandArguments&) {
 CommandOutcome language(CommandHost& host, CommandId, const CommandArguments& arguments) {
     if (arguments.size() != 1 || !host.session().setLanguage(arguments[0]))
         return {CommandStatus::BadArgument, "no language " + (arguments.empty() ? std::string() : arguments[0])};
+    return {};
+}
+
+// The table's file: the script's argument, else the user's choice; none when cancelled.
+std::optional<std::string> motionTablePath(CommandId id, const CommandArguments& arguments) {
+    if (!arguments.empty()) return arguments[0];
+    FileDialogRequest request;
+    const bool exporting = id == CommandId::FileExportMoves;
+    request.mode = exporting ? FileDialogMode::Save : FileDialogMode::Open;
+    request.title = exporting ? "Select Export File" : "Select Import File";
+    request.filter = "*.txt|*.txt||";
+    request.defaultExtension = "txt";
+    request.overwritePrompt = exporting;
+    return platform().askFileName(request);
+}
+
+CommandOutcome exportMotionTable(CommandHost& host, CommandId id, const CommandArguments& arguments) {
+    if (!host.session().hasDocument()) return {CommandStatus::Refused, "No Scene"};
+    const std::optional<std::string> path = motionTablePath(id, arguments);
+    if (!path) return {};
+    // The table is no save of the guide: the stack's saved mark stays where it is.
+    if (!exportMoves(*path)) return {CommandStatus::Refused, "Could not open for write file: " + *path};
+    return {};
+}
+
+CommandOutcome importMotionTable(CommandHost& host, CommandId id, const CommandArguments& arguments) {
+    if (!host.session().hasDocument()) return {CommandStatus::Refused, "No Scene"};
+    const std::optional<std::string> path = motionTablePath(id, arguments);
+    if (!path) return {};
+    bool imported = false;
+    host.session().changeScene([&] { imported = importMoves(*path); });
+    // The reader has reported what did not match.
+    if (!imported) return {CommandStatus::Refused, "the motion table does not match the guide: " + *path};
     return {};
 }
 
@@ -93,6 +129,10 @@ constexpr CommandRow kRows[] = {
      "OnFileSaveas", "", "", false, onHost, nullptr},
     {FilePackAndGo, 32964, M::File, false, "Pack&&Go", "Save the guide with everything it refers to", "",
      "actionPackAndGo", "", "", "", false, onHost, nullptr},
+    {FileExportMoves, 32678, M::File, true, "Export Moves", "Write the motions to a table", "", "actionExportMoves",
+     "", "", "", false, exportMotionTable, nullptr},
+    {FileImportMoves, 32679, M::File, false, "Import Moves", "Read the motions back from a table", "",
+     "actionImportMoves", "", "import-moves", "PATH", false, importMotionTable, nullptr},
     {FileSaveBmp, 32600, M::File, true, "Save Bmp", "Save the 3D view as a bitmap file", "", "actionSaveBmp", "", "",
      "", false, onHost, nullptr},
     {FileImageSequence, 32630, M::File, false, "Start Write Image Sequence", "Record the 3D view as a video", "",
@@ -103,6 +143,8 @@ constexpr CommandRow kRows[] = {
      "undo", "", false, undo, canUndo},
     {EditRedo, 32540, M::Edit, false, "Redo", "Make the change taken back again", "Ctrl+Y", "actionRedo",
      "OnEditRedo", "redo", "", false, redo, canRedo},
+    {EditAnimationStructure, 32503, M::Edit, true, "Animation Structure", "Edit the chapters and steps of the guide",
+     "", "actionAnimationStructure", "OnANIMATIONSTRUCTURE", "", "", false, onHost, nullptr},
     {ViewFitToWorkpart, 33100, M::View, false, "Fit To Workpart", "Fit Current Workpart To View", "",
      "actionFitToWorkpart", "", "", "", false, onHost, nullptr},
     {ViewInitialView, 33101, M::View, false, "Initial View", "Set Initial View", "", "actionInitialView", "", "", "",

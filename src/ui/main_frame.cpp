@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -26,6 +27,7 @@
 #include "core/rich_text_html.h"
 #include "render/image_files.h"
 #include "render/render_context.h"
+#include "ui/animation_structure_dialog.h"
 #include "ui/desktop_services.h"
 #include "ui/player_panel.h"
 #include "ui/qt_platform.h"
@@ -124,6 +126,7 @@ CMainFrame::CMainFrame(QtPlatform& platform, DesktopServices& services)
     services_.session().undoStack().setChangeListener([this] {
         refreshUndoRedo();
         logic_.updateTitle();
+        if (structureDialog_) structureDialog_->refresh();
     });
 }
 
@@ -255,6 +258,7 @@ CommandOutcome CMainFrame::hostCommand(CommandId id, const CommandArguments& arg
         case CommandId::FileSaveBmp: saveBitmap(); break;
         case CommandId::FileImageSequence: toggleImageSequence(); break;
         case CommandId::FileExit: logic_.closeMainWindow(); break;
+        case CommandId::EditAnimationStructure: done = showAnimationStructure(); break;
         case CommandId::ViewFitToWorkpart: fitToWorkpart(); break;
         case CommandId::ViewInitialView: initialView(); break;
         case CommandId::ViewTranslateMode: setMouseMode(MouseMode::Translate); break;
@@ -315,6 +319,24 @@ void CMainFrame::showChapterList() {
         if (entries[i].checked) current = int(i);
     }
     playerPanel_->setChapterEntries(titles, current);
+}
+
+bool CMainFrame::showAnimationStructure() {
+    if (!session().hasDocument()) {
+        reportMessage("No Scene", 0, true);
+        return false;
+    }
+    if (!structureDock_) {
+        structureDock_ = new QDockWidget(tr("Animation Structure"), this);
+        structureDock_->setObjectName("animationStructureDock");
+        structureDialog_ = new AnimationStructureDialog(*this, structureDock_);
+        structureDock_->setWidget(structureDialog_);
+        addDockWidget(Qt::LeftDockWidgetArea, structureDock_);
+    }
+    structureDialog_->refresh();
+    structureDock_->show();
+    structureDock_->raise();
+    return true;
 }
 
 void CMainFrame::fitToWorkpart() {

@@ -19,10 +19,12 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSocketNotifier;
+class QDockWidget;
 class QSplitter;
 
 namespace kinemo {
 
+class AnimationStructureDialog;
 class DesktopServices;
 class PlayerPanel;
 class QtPlatform;
@@ -79,6 +81,9 @@ public:
     // "Start Write Image Sequence": starts or stops the recording of the view.
     void toggleImageSequence();
     TimingWindow* timingWindow() const { return timingWindow_; }
+    // "Animation Structure": the structure editor beside the 3D view; "No Scene" without a guide.
+    bool showAnimationStructure();
+    AnimationStructureDialog* structureDialog() const { return structureDialog_; }
     QMenu* chapterMenu() const { return chapterMenu_; }
     QMenu* languageMenu() const { return languageMenu_; }
     QMenu* viewpointMenu() const { return viewpointMenu_; }
@@ -121,6 +126,8 @@ private:
     QAction* modeActions_[3] = {};
     std::array<QAction*, std::size_t(CommandId::Count)> commandActions_{};
     TimingWindow* timingWindow_ = nullptr;
+    QDockWidget* structureDock_ = nullptr;
+    AnimationStructureDialog* structureDialog_ = nullptr;
     const void* shownChapter_ = nullptr;
     bool playing_ = false;
     bool initialised_ = false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "authoring/edit_script.h"
+#include "authoring/motion_table.h"
 #include "core/undoable_stack.h"
 #include "recorded_edit.h"
 #include "session_host.h"
@@ -79,6 +80,12 @@ TEST(CommandTable, EveryScriptCommandRunsFromAScript) {
             line += " " + sampleArgument(pattern.substr(0, blank));
             pattern = blank == std::string_view::npos ? std::string_view() : pattern.substr(blank + 1);
         }
+        // A table to import: the one the guide has.
+        std::string tablePath = ::testing::TempDir() + "walk_table.txt";
+        if (row.id == CommandId::FileImportMoves) {
+            ASSERT_TRUE(exportMoves(tablePath));
+            line = row.scriptName + std::string(" ") + tablePath;
+        }
         if (int(row.id) > int(CommandId::Language)) {
             const ScriptResult prelude = runEditScript(host, structurePrelude(row.id), "prelude");
             ASSERT_EQ(prelude.status, 0) << prelude.message;
@@ -91,6 +98,7 @@ TEST(CommandTable, EveryScriptCommandRunsFromAScript) {
         ASSERT_EQ(ran.size(), 1u) << line;
         EXPECT_EQ(ran[0], row.id) << line;
         undoStack().clear();
+        std::remove(tablePath.c_str());
     }
     EXPECT_EQ(host.hosted[CommandId::FileSave], 1);
 }

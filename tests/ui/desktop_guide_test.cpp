@@ -2,6 +2,7 @@
 // menus built at run time, the language switch, playback to the first stop and through every
 // chapter, and the view commands of the menus.
 #include <QAction>
+#include <QDockWidget>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -9,16 +10,18 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSlider>
+#include <QStandardItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWheelEvent>
-
 #include <string>
 #include <vector>
 
 #include "animation/animation_group.h"
+#include "animation/editing_selection.h"
 #include "animation/playback.h"
 #include "animation/player_panel_model.h"
 #include "core/definitions.h"
@@ -28,6 +31,7 @@
 #include "scene/scene.h"
 #include "scene/viewpoint.h"
 #include "text/translator.h"
+#include "ui/animation_structure_dialog.h"
 #include "ui/desktop_services.h"
 #include "ui/main_frame.h"
 #include "ui/player_panel.h"
@@ -232,6 +236,31 @@ private slots:
             else
                 QCOMPARE(animationState().currentChapter, chapters[i - 1]);
         }
+    }
+
+    // "Animation Structure" docks the editor beside the view; an undo from the main menu shows in
+    // its tree at once.
+    void theStructureEditorOpensFromTheEditMenuAndFollowsUndo() {
+        QAction* open = frame->commandAction(CommandId::EditAnimationStructure);
+        QVERIFY(open);
+        QCOMPARE(open->text(), QString("Animation Structure"));
+        choose(open);
+        AnimationStructureDialog* editor = frame->structureDialog();
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->isVisible());
+        auto* dock = qobject_cast<QDockWidget*>(editor->parentWidget());
+        QVERIFY(dock);
+        QCOMPARE(frame->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+        AnimationGroup* chapter = rootChapter().child(0)->asAnimationGroup();
+        const int rows = editor->itemOf(chapter)->rowCount();
+        QCOMPARE(rows, int(chapter->childCount()));
+        select(chapter->child(2));
+        editor->refresh();
+        QVERIFY(editor->trigger(AnimationStructureDialog::Delete));
+        QCOMPARE(editor->itemOf(chapter)->rowCount(), rows - 1);
+        choose(frame->commandAction(CommandId::EditUndo));
+        QCOMPARE(editor->itemOf(chapter)->rowCount(), rows);
+        QVERIFY(frame->windowTitle().endsWith(": Disassembly"));
     }
 
     void theViewpointsMenuListsTheViewpointsAndActivatesThem() {

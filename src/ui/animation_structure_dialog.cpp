@@ -1,0 +1,420 @@
+#include "ui/animation_structure_dialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStandardItemModel>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "animation/animation_group.h"
+#include "animation/editing_selection.h"
+#include "animation/stop_pause_steps.h"
+#include "authoring/engine_session.h"
+#include "authoring/structure_editor.h"
+#include "core/messages.h"
+#include "core/numbers.h"
+#include "core/platform.h"
+#include "ui/qt_platform.h"
+
+namespace kinemo {
+
+namespace {
+
+constexpr int kAtomRole = Qt::UserRole + 1;
+
+struct EntryRow {
+    const char* label;
+    const char* actionName;  // "" for an entry the action log does not name
+    CommandId command;       // Count: the entry picks its command by the selected item, or has none yet
+};
+
+// In Entry order. The labels and action names are the editor's own; the commands are the table's.
+constexpr EntryRow kEntries[] = {
+    {"New Animation Group", "OnEditNewAnimationGroup", CommandId::StructureNewChapter},
+    {"Cut", "OnEditCut", CommandId::StructureCut},
+    {"Copy", "OnEditCopy", CommandId::StructureCopy},
+    {"Paste", "OnEditPaste", CommandId::StructurePaste},
+    {"Move 1 Up", "OnEditMove1up", CommandId::StructureMoveUp},
+    {"Move 1 Down", "OnEditMove1down", CommandId::StructureMoveDown},
+    {"Edit Step", "OnEditEditStepOrGroup", CommandId::Count},
+    {"Run Simultaneously", "OnRunSequentially", CommandId::StructureRunSimultaneously},
+    {"Delete", "OnEditDelete", CommandId::StructureDelete},
+    // The viewpoint list window comes with the viewpoint editor.
+    {"Edit Viewpoints", "OnEditEditviewpoints", CommandId::Count},
+    {"Update Visibility On Selection", "OnUpdateVisibility", CommandId::StructureUpdateVisibility},
+    {"Stop", "", CommandId::StructureAddStop},
+    {"Pause", "", CommandId::StructureAddPause},
+    {"Text", "", CommandId::StructureAddText},
+};
+static_assert(std::size(kEntries) == AnimationStructureDialog::EntryCount, "one row per entry");
+
+AnimationAtom* atomOf(const QModelIndex& index) {
+    return reinterpret_cast<AnimationAtom*>(index.data(kAtomRole).value<quintptr>());
+}
+
+// The command that edits item, with the prompt that asks for its new value; none for kinds the
+// editor cannot edit here.
+struct ItemEdit {
+    CommandId command;
+    QString title;
+    QString prompt;
+    QString value;
+};
+
+std::optional<ItemEdit> itemEdit(AnimationAtom* item) {
+    if (!item) return std::nullopt;
+    if (AnimationGroup* chapter = item->asAnimationGroup())
+        return ItemEdit{CommandId::StructureRenameChapter, "Edit Group", "Edit Group", toQt(chapter->getName())};
+    if (auto* pause = dynamic_cast<PauseAnimationObject*>(item))
+        return ItemEdit{CommandId::StructureEditPause, "Edit Pause Step", kPauseQuestion,
+                        QString::number(pause->delay())};
+    if (item->kindMask() == KindText)
+        return ItemEdit{CommandId::StructureEditText, "Edit Text Step", "Text", QString()};
+    return std::nullopt;
+}
+
+}  // namespace
+
+AnimationStructureDialog::AnimationStructureDialog(CommandHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+    setObjectName("AnimationStructureDialog");
+    setWindowTitle(tr("Animation Structure"));
+    askText = [this](const QString& title, const QString& prompt, const QString& value) -> std::optional<QString> {
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, value, &ok);
+        if (!ok) return std::nullopt;
+        return text;
+    };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    menuBar_ = new QMenuBar(this);
+    layout->setMenuBar(menuBar_);
+    editMenu_ = menuBar_->addMenu(tr("Edit"));
+    editMenu_->setObjectName("structureEditMenu");
+    toolBar_ = new QToolBar(this);
+    layout->addWidget(toolBar_);
+    tree_ = new QTreeView(this);
+    tree_->setObjectName("structureTree");
+    model_ = new QStandardItemModel(this);
+    tree_->setModel(model_);
+    tree_->setHeaderHidden(true);
+    tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree_->installEventFilter(this);
+    layout->addWidget(tree_, 1);
+    visibilityBox_ = new QCheckBox(tr("Update Visibility On Selection"), this);
+    visibilityBox_->setObjectName("updateVisibilityBox");
+    layout->addWidget(visibilityBox_);
+    buildEntries();
+
+    connect(tree_, &QTreeView::customContextMenuRequested, this, &AnimationStructureDialog::showContextMenu);
+    connect(visibilityBox_, &QCheckBox::toggled, this, [this](bool checked) {
+        if (syncing_) return;
+        logAction(UpdateVisibility);
+        toggleVisibilityUpdate(checked);
+    });
+    connect(editMenu_, &QMenu::aboutToShow, this, &AnimationStructureDialog::updateEntries);
+
+    // Selections made elsewhere (a script line, an edit selecting what it made) show in the tree.
+    animationState().stepSelected = [this](AnimationAtom*) {
+        if (!syncing_) showEngineSelection();
+    };
+    ActionLogger::instance().registerDialog(this);
+    refresh();
+}
+
+AnimationStructureDialog::~AnimationStructureDialog() {
+    animationState().stepSelected = {};
+    ActionLogger::instance().unRegisterDialog(this);
+}
+
+void AnimationStructureDialog::buildEntries() {
+    for (int e = 0; e < EntryCount; ++e) {
+        const Entry entry = Entry(e);
+        auto* action = new QAction(tr(kEntries[e].label), this);
+        action->setObjectName(QString("structure_") + QString::number(e));
+        actions_[e] = action;
+        if (entry == UpdateVisibility) {
+            action->setCheckable(true);
+            connect(action, &QAction::triggered, this, [this](bool checked) { visibilityBox_->setChecked(checked); });
+        } else {
+            connect(action, &QAction::triggered, this, [this, entry] { trigger(entry); });
+        }
+        if (entry >= AddStop) {
+            toolBar_->addAction(action);
+            continue;
+        }
+        if (entry == Delete || entry == EditViewpoints) editMenu_->addSeparator();
+        editMenu_->addAction(action);
+    }
+    actions_[Cut]->setShortcut(QKeySequence("Ctrl+X"));
+    actions_[Copy]->setShortcut(QKeySequence("Ctrl+C"));
+    actions_[Paste]->setShortcut(QKeySequence("Ctrl+V"));
+    for (QAction* a : actions_) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addActions({actions_[Cut], actions_[Copy], actions_[Paste]});
+}
+
+void AnimationStructureDialog::refresh() {
+    syncing_ = true;
+    model_->clear();
+    rows_.clear();
+    if (host_.session().hasDocument()) {
+        AnimationGroup& root = rootChapter();
+        for (std::size_t i = 0; i < root.childCount(); ++i) addRow(model_->invisibleRootItem(), root.child(i), 0);
+    }
+    tree_->expandAll();
+    syncing_ = false;
+    showEngineSelection();
+    // Rebuilt with every refresh: the model's selection model stays the same object.
+    disconnect(tree_->selectionModel(), nullptr, this, nullptr);
+    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { treeSelectionChanged(); });
+    updateEntries();
+}
+
+void AnimationStructureDialog::addRow(QStandardItem* parent, AnimationAtom* atom, int depth) {
+    auto* row = new QStandardItem(toQt(atom->getDisplayName()));
+    row->setData(QVariant::fromValue(quintptr(atom)), kAtomRole);
+    parent->appendRow(row);
+    rows_.insert(atom, row);
+    AnimationGroup* chapter = atom->asAnimationGroup();
+    if (!chapter || depth >= AnimationGroup::kMaxSearchDepth) return;
+    for (std::size_t i = 0; i < chapter->childCount(); ++i) addRow(row, chapter->child(i), depth + 1);
+}
+
+QStandardItem* AnimationStructureDialog::itemOf(const AnimationAtom* atom) const { return rows_.value(atom, nullptr); }
+
+void AnimationStructureDialog::showEngineSelection() {
+    syncing_ = true;
+    QItemSelectionModel* selection = tree_->selectionModel();
+    selection->clearSelection();
+    QModelIndex current;
+    for (AnimationAtom* atom : selectedRange())
+        if (QStandardItem* item = itemOf(atom)) selection->select(item->index(), QItemSelectionModel::Select);
+    if (QStandardItem* item = itemOf(selectedItem())) {
+        current = item->index();
+        selection->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        tree_->scrollTo(current);
+    }
+    syncing_ = false;
+}
+
+void AnimationStructureDialog::treeSelectionChanged() {
+    if (syncing_) return;
+    const QModelIndexList rows = tree_->selectionModel()->selectedIndexes();
+    AnimationAtom* focus = atomOf(tree_->selectionModel()->currentIndex());
+    if (rows.isEmpty()) {
+        clearSelection();
+    } else {
+        if (!focus || !tree_->selectionModel()->isSelected(tree_->selectionModel()->currentIndex()))
+            focus = atomOf(rows.last());
+        AnimationGroup* chapter = focus->parentChapter();
+        long first = focus->indexInParent(), last = first;
+        bool oneChapter = chapter != nullptr;
+        for (const QModelIndex& row : rows) {
+            AnimationAtom* atom = atomOf(row);
+            if (!atom || atom->parentChapter() != chapter) {
+                oneChapter = false;
+                break;
+            }
+            first = std::min(first, atom->indexInParent());
+            last = std::max(last, atom->indexInParent());
+        }
+        if (rows.size() == 1 || !oneChapter) {
+            if (!oneChapter) reportMessage("Cannot select across multiple animation groups", 0, true);
+            select(focus, false);
+        } else {
+            // The focus is the selected item: the range runs from the far end to it.
+            const long at = focus->indexInParent();
+            selectRange(*chapter, std::int32_t(at == first ? last : first), std::int32_t(at));
+        }
+        if (AnimationAtom* item = selectedItem())
+            host_.session().changeScene([item] {
+                if (animationState().updateVisibilityOnSelection || item->asAnimationGroup() == nullptr) {
+                    AnimationGroup* parent = item->parentChapter();
+                    if (parent && parent->hasTimeline() && parent->startEntryIndex(item) >= 0)
+                        parent->runToAtom(
+                            item, animationState().updateVisibilityOnSelection ? KindAll : KindAll & ~KindVisibility);
+                }
+            });
+    }
+    showEngineSelection();
+    updateEntries();
+}
+
+bool AnimationStructureDialog::entryEnabled(Entry entry) const {
+    if (!host_.session().hasDocument()) return false;
+    AnimationAtom* item = selectedItem();
+    switch (entry) {
+        case EditItem: {
+            const std::optional<ItemEdit> edit = itemEdit(item);
+            return edit.has_value();
+        }
+        case UpdateVisibility:
+            return true;
+        default:
+            break;
+    }
+    if (kEntries[entry].command == CommandId::Count) return false;
+    switch (entry) {
+        case Cut:
+        case Copy:
+        case Delete:
+        case RunSimultaneously:
+            return item != nullptr;
+        case Paste:
+            return !clipboard().empty();
+        case MoveUp:
+            return item && item->canMoveUp();
+        case MoveDown:
+            return item && item->canMoveDown();
+        default:
+            return true;
+    }
+}
+
+void AnimationStructureDialog::updateEntries() {
+    for (int e = 0; e < EntryCount; ++e) actions_[e]->setEnabled(entryEnabled(Entry(e)));
+    AnimationAtom* item = selectedItem();
+    actions_[EditItem]->setText(item && item->asAnimationGroup() ? tr("Edit Group Name") : tr("Edit Step"));
+    actions_[RunSimultaneously]->setCheckable(true);
+    actions_[RunSimultaneously]->setChecked(item && !item->dowait);
+    syncing_ = true;
+    actions_[UpdateVisibility]->setChecked(animationState().updateVisibilityOnSelection);
+    visibilityBox_->setChecked(animationState().updateVisibilityOnSelection);
+    syncing_ = false;
+}
+
+void AnimationStructureDialog::logAction(Entry entry) {
+    if (*kEntries[entry].actionName) {
+        logLine(std::string("AnimationStructureDialog: ") + kEntries[entry].actionName);
+        return;
+    }
+    const CommandId command = kEntries[entry].command;
+    logLine(formatC("unlogged action %ld in AnimationStructureDialog",
+                    long(command == CommandId::Count ? 0 : commandRow(command).number)));
+}
+
+bool AnimationStructureDialog::runEntryCommand(CommandId command, const CommandArguments& arguments) {
+    return showOutcome(runCommand(host_, command, arguments));
+}
+
+bool AnimationStructureDialog::showOutcome(const CommandOutcome& outcome) {
+    refresh();
+    if (outcome.status == CommandStatus::Done) return true;
+    if (!outcome.message.empty())
+        platform().showMessageBox(
+            {outcome.message, "Animation Structure", MessageIcon::Warning, MessageButtons::Ok, MessageAnswer::Ok});
+    return false;
+}
+
+bool AnimationStructureDialog::trigger(Entry entry) {
+    updateEntries();
+    if (!entryEnabled(entry)) return false;
+    logAction(entry);
+    switch (entry) {
+        case UpdateVisibility:
+            visibilityBox_->setChecked(!visibilityBox_->isChecked());
+            return true;
+        case AddStop:
+            // The author answers the question of the overhang; a script cannot.
+            return showOutcome(addStop(host_.session(), StopQuestion::Ask));
+        case NewGroup: {
+            const auto title = askText(tr("New Animation Group"), toQt(kNewChapterQuestion), toQt(kNewChapterDefault));
+            return title && runEntryCommand(CommandId::StructureNewChapter, {fromQt(*title)});
+        }
+        case EditItem: {
+            const std::optional<ItemEdit> edit = itemEdit(selectedItem());
+            const auto value = askText(edit->title, edit->prompt, edit->value);
+            return value && runEntryCommand(edit->command, {fromQt(*value)});
+        }
+        case AddPause: {
+            const auto ms = askText(tr("Pause"), toQt(kPauseQuestion), toQt(kPauseDefault));
+            return ms && runEntryCommand(CommandId::StructureAddPause, {fromQt(*ms)});
+        }
+        case AddText: {
+            const auto text = askText(tr("Text"), tr("Text"), QString());
+            return text && runEntryCommand(CommandId::StructureAddText, {fromQt(*text)});
+        }
+        default:
+            return runEntryCommand(kEntries[entry].command, {});
+    }
+}
+
+void AnimationStructureDialog::toggleVisibilityUpdate(bool checked) {
+    if (animationState().updateVisibilityOnSelection != checked)
+        showOutcome(runCommand(host_, CommandId::StructureUpdateVisibility));
+    tree_->setFocus();
+}
+
+QMenu* AnimationStructureDialog::contextMenuFor(AnimationAtom* item) {
+    updateEntries();
+    auto* menu = new QMenu(this);
+    const bool chapter = item && item->asAnimationGroup();
+    const bool reference = item && item->referencedChapter();
+    auto entry = [&](Entry e) { menu->addAction(actions_[e]); };
+    // Entries of the resource with no action here are shown disabled, as the menus have them.
+    auto inert = [&](const char* label) { menu->addAction(tr(label))->setEnabled(false); };
+    if (chapter) {
+        entry(NewGroup);
+        inert("New Animation Subgroup");
+        menu->addSeparator();
+    }
+    entry(Cut);
+    entry(Copy);
+    entry(Paste);
+    inert("Paste In Reversed Order");
+    entry(Delete);
+    menu->addSeparator();
+    entry(MoveUp);
+    entry(MoveDown);
+    entry(EditItem);
+    if (reference) entry(RunSimultaneously);
+    inert("Show Runtime");
+    if (chapter) {
+        QAction* use = menu->addAction(tr("Use in Chapterlist"));
+        use->setCheckable(true);
+        use->setChecked(item->asAnimationGroup()->displayInChapter);
+        use->setEnabled(false);
+        menu->addSeparator();
+        entry(EditViewpoints);
+    }
+    return menu;
+}
+
+void AnimationStructureDialog::showContextMenu(const QPoint& position) {
+    const QModelIndex index = tree_->indexAt(position);
+    AnimationAtom* item = atomOf(index);
+    if (item && !tree_->selectionModel()->isSelected(index))
+        tree_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    QMenu* menu = contextMenuFor(selectedItem());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(tree_->viewport()->mapToGlobal(position));
+}
+
+bool AnimationStructureDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tree_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        std::optional<Entry> entry;
+        if (key->text() == "." && key->modifiers() == Qt::NoModifier) entry = Delete;
+        if (key->modifiers() == Qt::ControlModifier) {
+            if (key->key() == Qt::Key_X) entry = Cut;
+            if (key->key() == Qt::Key_C) entry = Copy;
+            if (key->key() == Qt::Key_V) entry = Paste;
+        }
+        if (entry) {
+            // Only as the editor's Edit menu would allow it.
+            trigger(*entry);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace kinemo

@@ -1,0 +1,103 @@
+#pragma once
+// The animation structure editor: a tree of the chapters and steps beside the 3D view, with its
+// "Edit" menu, a context menu per item, the editing keys and the box "Update Visibility On
+// Selection". The tree's selection is the engine's editing selection, and every entry runs a
+// command of the command table, so the editor, the edit scripts and the tests change the guide
+// the same way. An entry with no command yet stays disabled.
+#include <QHash>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "authoring/action_logger.h"
+#include "authoring/command_table.h"
+
+class QAction;
+class QCheckBox;
+class QMenu;
+class QMenuBar;
+class QStandardItem;
+class QStandardItemModel;
+class QToolBar;
+class QTreeView;
+class QItemSelection;
+
+namespace kinemo {
+
+class AnimationAtom;
+class AnimationGroup;
+
+class AnimationStructureDialog : public QWidget, public LoggableDialogInterface {
+    Q_OBJECT
+public:
+    enum Entry {
+        NewGroup,
+        Cut,
+        Copy,
+        Paste,
+        MoveUp,
+        MoveDown,
+        EditItem,
+        RunSimultaneously,
+        Delete,
+        EditViewpoints,
+        UpdateVisibility,
+        AddStop,
+        AddPause,
+        AddText,
+        EntryCount
+    };
+
+    explicit AnimationStructureDialog(CommandHost& host, QWidget* parent = nullptr);
+    ~AnimationStructureDialog() override;
+
+    std::string loggedClassName() const override { return "AnimationStructureDialog"; }
+
+    // The tree shows the chapter tree anew and the editing selection; the entries follow.
+    void refresh();
+    // Whether the entry can act now, as its menu item shows it.
+    bool entryEnabled(Entry entry) const;
+    // Carries out an entry as its menu item would; false when it was disabled or refused.
+    bool trigger(Entry entry);
+    // The context menu of item, built as it is shown (caller owns it).
+    QMenu* contextMenuFor(AnimationAtom* item);
+
+    QTreeView* tree() const { return tree_; }
+    QMenu* editMenu() const { return editMenu_; }
+    QCheckBox* visibilityBox() const { return visibilityBox_; }
+    QAction* action(Entry entry) const { return actions_[entry]; }
+    // The row of item in the tree; none when it is not shown.
+    QStandardItem* itemOf(const AnimationAtom* atom) const;
+
+    // How the editor asks for a text or a number (prompt, title, default); none on cancel.
+    // Replaceable so that tests answer without a modal dialog.
+    std::function<std::optional<QString>(const QString& title, const QString& prompt, const QString& value)> askText;
+
+private:
+    void buildEntries();
+    void addRow(QStandardItem* parent, AnimationAtom* atom, int depth);
+    void treeSelectionChanged();
+    void showEngineSelection();
+    void updateEntries();
+    void showContextMenu(const QPoint& position);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Runs a command of the table and shows a refusal; true when it was done.
+    bool runEntryCommand(CommandId command, const CommandArguments& arguments);
+    bool showOutcome(const CommandOutcome& outcome);
+    void logAction(Entry entry);
+    void toggleVisibilityUpdate(bool checked);
+
+    CommandHost& host_;
+    QMenuBar* menuBar_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QTreeView* tree_ = nullptr;
+    QStandardItemModel* model_ = nullptr;
+    QCheckBox* visibilityBox_ = nullptr;
+    QAction* actions_[EntryCount] = {};
+    QHash<const AnimationAtom*, QStandardItem*> rows_;
+    bool syncing_ = false;
+};
+
+}  // namespace kinemo

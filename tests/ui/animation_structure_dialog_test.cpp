@@ -1,0 +1,282 @@
+// The animation structure editor under the offscreen platform, on the state guide: the tree
+// follows the chapter tree and the editing selection, the entries, keys and context menus act
+// through the command table, and the editor takes part in the window registry.
+#include "ui/animation_structure_dialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QMenu>
+#include <QStandardItem>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <string>
+#include <vector>
+
+#include "animation/animation_group.h"
+#include "animation/editing_selection.h"
+#include "authoring/action_logger.h"
+#include "authoring/command_table.h"
+#include "authoring/engine_session.h"
+#include "core/definitions.h"
+#include "core/headless_platform.h"
+#include "core/messages.h"
+#include "core/platform.h"
+#include "core/undoable_stack.h"
+#include "ui/qt_platform.h"
+
+using namespace kinemo;
+
+namespace {
+
+class GuideHost : public CommandHost {
+public:
+    GuideHost() { opened = session_.open(KINEMO_STATE_GUIDE, EngineSession::OpenFor::Reading); }
+    ~GuideHost() override { session_.discard(); }
+    EngineSession& session() override { return session_; }
+    bool opened = false;
+
+private:
+    EngineSession session_;
+};
+
+// The names of a chapter's rows, as the tree shows them.
+QStringList rowNames(QStandardItem* chapter) {
+    QStringList names;
+    for (int i = 0; i < chapter->rowCount(); ++i) names << chapter->child(i)->text();
+    return names;
+}
+
+QStringList childNames(const AnimationGroup& chapter) {
+    QStringList names;
+    for (std::size_t i = 0; i < chapter.childCount(); ++i) names << toQt(chapter.child(i)->getDisplayName());
+    return names;
+}
+
+QStringList actionTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) texts << a->text();
+    return texts;
+}
+
+QAction* actionNamed(QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+}  // namespace
+
+class AnimationStructureDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QVERIFY(temp.isValid());
+        qputenv("TMPDIR", temp.path().toUtf8());
+        initSettingsFiles(temp.path().toStdString());
+        openLogFile("structure_test_Log.txt");
+        setPlatform(&platform);
+    }
+    void cleanupTestCase() {
+        setPlatform(nullptr);
+        closeLogFile();
+    }
+    void init() {
+        host = std::make_unique<GuideHost>();
+        QVERIFY(host->opened);
+        dialog = std::make_unique<AnimationStructureDialog>(*host);
+        dialog->resize(300, 500);
+        dialog->show();
+        chapter = rootChapter().child(0)->asAnimationGroup();
+        QVERIFY(chapter);
+    }
+    void cleanup() {
+        dialog.reset();
+        host.reset();
+        platform.clearRecords();
+    }
+
+    void treeShowsTheChaptersWithTheirSteps() {
+        AnimationGroup& root = rootChapter();
+        QCOMPARE(dialog->tree()->model()->rowCount(), int(root.childCount()));
+        for (std::size_t i = 0; i < root.childCount(); ++i) {
+            QStandardItem* row = dialog->itemOf(root.child(i));
+            QVERIFY(row);
+            QCOMPARE(rowNames(row), childNames(*root.child(i)->asAnimationGroup()));
+        }
+    }
+
+    // Rows picked in the tree are the engine's selection: a range within one chapter with the
+    // focus on the current row; rows of two chapters leave the current row alone.
+    void treeSelectionIsTheEditingSelection() {
+        QItemSelectionModel* selection = dialog->tree()->selectionModel();
+        selection->setCurrentIndex(dialog->itemOf(chapter->child(1))->index(), QItemSelectionModel::ClearAndSelect);
+        selection->setCurrentIndex(dialog->itemOf(chapter->child(3))->index(), QItemSelectionModel::Select);
+        QCOMPARE(editingSelection().selectedChapter, chapter);
+        QCOMPARE(selectedRange().size(), std::size_t(3));
+        QCOMPARE(selectedItem(), chapter->child(3));
+        // The range is filled in the tree too.
+        QVERIFY(selection->isSelected(dialog->itemOf(chapter->child(2))->index()));
+
+        AnimationAtom* other = rootChapter().child(1)->asAnimationGroup()->child(0);
+        selection->setCurrentIndex(dialog->itemOf(other)->index(), QItemSelectionModel::Select);
+        QCOMPARE(selectedRange().size(), std::size_t(1));
+        QCOMPARE(selectedItem(), other);
+        QCOMPARE(selection->selectedIndexes().size(), 1);
+    }
+
+    // A selection made by a script shows in the tree without a refresh.
+    void selectionsMadeElsewhereShowInTheTree() {
+        select(chapter->child(2));
+        QItemSelectionModel* selection = dialog->tree()->selectionModel();
+        QVERIFY(selection->isSelected(dialog->itemOf(chapter->child(2))->index()));
+        QCOMPARE(selection->currentIndex(), dialog->itemOf(chapter->child(2))->index());
+    }
+
+    // The entries follow the selection: nothing to paste, the first step cannot go up, the
+    // chapter's edit renames it.
+    void entriesAreEnabledOnlyWhenTheyCanAct() {
+        using D = AnimationStructureDialog;
+        QVERIFY(!dialog->entryEnabled(D::Cut));
+        QVERIFY(!dialog->entryEnabled(D::Paste));
+        select(chapter->child(0));
+        dialog->refresh();
+        QVERIFY(dialog->entryEnabled(D::Cut));
+        QVERIFY(!dialog->entryEnabled(D::MoveUp));
+        QVERIFY(dialog->entryEnabled(D::MoveDown));
+        QVERIFY(!dialog->entryEnabled(D::EditViewpoints));
+        QVERIFY(!dialog->trigger(D::MoveUp));
+        QCOMPARE(undoStack().size(), std::size_t(0));
+        select(chapter);
+        dialog->refresh();
+        QCOMPARE(dialog->action(D::EditItem)->text(), QString("Edit Group Name"));
+        QVERIFY(dialog->trigger(D::Copy));
+        QVERIFY(dialog->entryEnabled(D::Paste));
+    }
+
+    // Cut and paste through the editor move the steps and are taken back one by one.
+    void cutAndPasteMoveStepsAndUndoPutsThemBack() {
+        const QStringList before = childNames(*chapter);
+        QItemSelectionModel* selection = dialog->tree()->selectionModel();
+        selection->setCurrentIndex(dialog->itemOf(chapter->child(1))->index(), QItemSelectionModel::ClearAndSelect);
+        selection->setCurrentIndex(dialog->itemOf(chapter->child(2))->index(), QItemSelectionModel::Select);
+        QVERIFY(dialog->trigger(AnimationStructureDialog::Cut));
+        QCOMPARE(int(chapter->childCount()), before.size() - 2);
+        QCOMPARE(rowNames(dialog->itemOf(chapter)), childNames(*chapter));
+        select(chapter->child(chapter->childCount() - 1));
+        dialog->refresh();
+        QVERIFY(dialog->trigger(AnimationStructureDialog::Paste));
+        QStringList moved = before;
+        moved.append(moved.takeAt(1));
+        moved.append(moved.takeAt(1));
+        QCOMPARE(childNames(*chapter), moved);
+        QCOMPARE(rowNames(dialog->itemOf(chapter)), moved);
+        QVERIFY(host->session().undo());
+        QVERIFY(host->session().undo());
+        dialog->refresh();
+        QCOMPARE(childNames(*chapter), before);
+        QCOMPARE(rowNames(dialog->itemOf(chapter)), before);
+    }
+
+    // "." deletes and Ctrl+C copies, as the Edit menu would; with nothing selected they do nothing.
+    void keysRunTheEditEntries() {
+        const std::size_t count = chapter->childCount();
+        dialog->tree()->setFocus();
+        QTest::keyClick(dialog->tree(), '.');
+        QCOMPARE(chapter->childCount(), count);
+        select(chapter->child(1));
+        dialog->refresh();
+        QTest::keyClick(dialog->tree(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboard().size(), std::size_t(1));
+        QTest::keyClick(dialog->tree(), '.');
+        QCOMPARE(chapter->childCount(), count - 1);
+        QCOMPARE(undoStack().size(), std::size_t(1));
+    }
+
+    // The chapter menu and the step menu, with their entries shown or taken out as the item asks.
+    void contextMenusDependOnTheItem() {
+        select(chapter);
+        std::unique_ptr<QMenu> chapterMenu(dialog->contextMenuFor(chapter));
+        const QStringList chapterEntries = actionTexts(chapterMenu.get());
+        QVERIFY(chapterEntries.contains("New Animation Group"));
+        QVERIFY(chapterEntries.contains("Edit Group Name"));
+        QAction* use = actionNamed(chapterMenu.get(), "Use in Chapterlist");
+        QVERIFY(use && use->isCheckable() && use->isChecked() && !use->isEnabled());
+        QVERIFY(!actionNamed(chapterMenu.get(), "Paste")->isEnabled());
+        QVERIFY(!chapterEntries.contains("Run Simultaneously"));
+
+        select(chapter->child(1));
+        std::unique_ptr<QMenu> stepMenu(dialog->contextMenuFor(chapter->child(1)));
+        const QStringList stepEntries = actionTexts(stepMenu.get());
+        QVERIFY(!stepEntries.contains("New Animation Group"));
+        QVERIFY(!stepEntries.contains("Use in Chapterlist"));
+        QVERIFY(!stepEntries.contains("Run Simultaneously"));
+        QVERIFY(!stepEntries.contains("Set Icon Image"));
+        QVERIFY(!stepEntries.contains("Replace Animated Object by Workpart"));
+        QVERIFY(!actionNamed(stepMenu.get(), "Show Runtime")->isEnabled());
+    }
+
+    // Editing a chapter asks for its name and renames it in place; undo gives the old name back.
+    void editGroupNameAsksAndRenamesInPlace() {
+        select(chapter);
+        dialog->refresh();
+        const std::string title = chapter->getName();
+        QString asked;
+        dialog->askText = [&](const QString&, const QString&, const QString& value) -> std::optional<QString> {
+            asked = value;
+            return QString("Umbau");
+        };
+        QVERIFY(dialog->trigger(AnimationStructureDialog::EditItem));
+        QCOMPARE(asked, toQt(title));
+        QCOMPARE(rootChapter().child(0), static_cast<AnimationAtom*>(chapter));
+        QCOMPARE(chapter->getName(), std::string("Umbau"));
+        QCOMPARE(dialog->itemOf(chapter)->text(), QString("Umbau"));
+        QVERIFY(host->session().undo());
+        QCOMPARE(chapter->getName(), title);
+        // A cancelled question changes nothing.
+        dialog->askText = [](const QString&, const QString&, const QString&) { return std::optional<QString>(); };
+        QVERIFY(!dialog->trigger(AnimationStructureDialog::EditItem));
+        QCOMPARE(undoStack().size(), std::size_t(1));
+    }
+
+    // The box is the engine's "Update Visibility On Selection" and the menu entry follows it.
+    void visibilityBoxFollowsTheSetting() {
+        const bool before = animationState().updateVisibilityOnSelection;
+        dialog->visibilityBox()->click();
+        QCOMPARE(animationState().updateVisibilityOnSelection, !before);
+        QCOMPARE(dialog->action(AnimationStructureDialog::UpdateVisibility)->isChecked(), !before);
+        dialog->visibilityBox()->click();
+        QCOMPARE(animationState().updateVisibilityOnSelection, before);
+    }
+
+    // The editor registers as its own class and logs the action names of its entries.
+    void editorRegistersAndLogsItsActions() {
+        const int instance = ActionLogger::instance().instanceNumber(dialog.get());
+        QVERIFY(instance >= 0);
+        QCOMPARE(ActionLogger::instance().findGui(instance, "AnimationStructureDialog"),
+                 static_cast<LoggableDialogInterface*>(dialog.get()));
+        select(chapter->child(1));
+        dialog->refresh();
+        QVERIFY(dialog->trigger(AnimationStructureDialog::Copy));
+        QFile log(QString::fromStdString(logFilePath()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("AnimationStructureDialog: OnEditCopy"));
+        dialog.reset();
+        QCOMPARE(ActionLogger::instance().findGui(instance, "AnimationStructureDialog"), nullptr);
+        // A new editor takes the next number, never the old one.
+        AnimationStructureDialog again(*host);
+        QCOMPARE(ActionLogger::instance().instanceNumber(&again), instance + 1);
+    }
+
+private:
+    QTemporaryDir temp;
+    HeadlessPlatform platform;
+    std::unique_ptr<GuideHost> host;
+    std::unique_ptr<AnimationStructureDialog> dialog;
+    AnimationGroup* chapter = nullptr;
+};
+
+QTEST_MAIN(AnimationStructureDialogTest)
+#include "animation_structure_dialog_test.moc"
