@@ -88,7 +88,8 @@ int moveSampleCount(double duration, const V3* previousScale, const V3& scale, d
             n = std::max(n, std::floor(std::fabs(std::log(s / p) / std::log(0.95))));
         }
     if (std::isfinite(rotationAngle)) n = std::max(n, std::floor(std::fabs(rotationAngle) * 33.333));
-    n = std::min(n, std::round(duration * 100));
+    const double perSecond = std::round(duration * 100);
+    n = perSecond >= 1 ? std::min(n, perSecond) : 1;
     if (!(n >= 1)) n = 1;
     return int(std::min(n, double(kMaxSamples)));
 }
