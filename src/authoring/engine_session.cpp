@@ -9,6 +9,7 @@
 #include "animation/text_step.h"
 #include "core/file_type.h"
 #include "core/platform.h"
+#include "export/u3d_reader.h"
 #include "export/u3d_writer.h"
 #include "core/undoable_stack.h"
 #include "render/renderer.h"
@@ -69,6 +70,7 @@ void EngineSession::prepareForRead() {
 }
 
 bool EngineSession::open(const std::string& path, OpenFor purpose) {
+    installU3dReader();
     Scene* read = Scene::readFromFile(path);
     if (!read) return false;
     if (purpose == OpenFor::Showing && !dynamic_cast<ViewPoint*>(read->currentViewpoint) && !currentViewpoint()) {

@@ -222,3 +222,90 @@ void U3dBitStream::appendTo(std::string& out) {
 }
 
 }  // namespace kinemo
+
+namespace kinemo {
+
+U3dBitReader::U3dBitReader(std::string_view data) : data_(data) {
+    for (int i = 0; i < 16; ++i) code_ = (code_ << 1) | bit();
+}
+
+std::uint32_t U3dBitReader::bit() {
+    const std::size_t byte = position_ / 8;
+    const std::uint32_t b = byte < data_.size() ? (static_cast<unsigned char>(data_[byte]) >> (position_ % 8)) & 1u : 0u;
+    ++position_;
+    return b;
+}
+
+std::uint32_t U3dBitReader::readSymbol(std::uint32_t context) {
+    const std::uint32_t total = contexts_.totalFrequency(context);
+    if (total == 0) return 0;
+    const std::uint32_t range = high_ + 1 - low_;
+    const std::uint64_t scaled = (std::uint64_t(code_ - low_ + 1) * total - 1) / range;
+    const std::uint32_t value = std::uint32_t(std::min<std::uint64_t>(scaled, total - 1));
+    const std::uint32_t symbol = contexts_.symbolAt(context, value);
+    const std::uint32_t cum = contexts_.cumulativeFrequency(context, symbol);
+    const std::uint32_t freq = contexts_.symbolFrequency(context, symbol);
+    high_ = low_ - 1 + std::uint32_t(std::uint64_t(range) * (cum + freq) / total);
+    low_ = low_ + std::uint32_t(std::uint64_t(range) * cum / total);
+    contexts_.addSymbol(context, symbol);
+    for (;;) {
+        if ((high_ & 0x8000) == (low_ & 0x8000)) {
+            low_ = (low_ << 1) & 0xFFFF;
+            high_ = ((high_ << 1) | 1) & 0xFFFF;
+            code_ = ((code_ << 1) | bit()) & 0xFFFF;
+        } else if ((low_ & 0x4000) && !(high_ & 0x4000)) {
+            low_ = (low_ - 0x4000) << 1;
+            high_ = ((high_ - 0x4000) << 1) | 1;
+            code_ = (((code_ - 0x4000) << 1) | bit()) & 0xFFFF;
+        } else {
+            break;
+        }
+    }
+    return symbol;
+}
+
+std::uint8_t U3dBitReader::readU8() {
+    const std::uint32_t s = readSymbol(0);
+    const std::uint32_t raw = s > 0 ? s - 1 : 0;
+    std::uint8_t v = 0;
+    for (int i = 0; i < 8; ++i) v = std::uint8_t(v | (((raw >> i) & 1) << (7 - i)));
+    return v;
+}
+
+std::uint16_t U3dBitReader::readU16() {
+    const std::uint16_t lo = readU8();
+    return std::uint16_t(lo | (readU8() << 8));
+}
+
+std::uint32_t U3dBitReader::readU32() {
+    const std::uint32_t lo = readU16();
+    return lo | (std::uint32_t(readU16()) << 16);
+}
+
+float U3dBitReader::readF32() { return std::bit_cast<float>(readU32()); }
+
+std::string U3dBitReader::readString() {
+    std::string s(readU16(), '\0');
+    for (char& c : s) c = char(readU8());
+    return s;
+}
+
+std::uint32_t U3dBitReader::readCompressedU32(std::uint32_t context) {
+    if (context == 0 || context >= U3dContextManager::kMaxRange) return readU32();
+    const std::uint32_t s = readSymbol(context);
+    if (s != 0) return s - 1;
+    const std::uint32_t v = readU32();
+    contexts_.addSymbol(context, v + 1);
+    return v;
+}
+
+std::uint8_t U3dBitReader::readCompressedU8(std::uint32_t context) {
+    if (context == 0 || context >= U3dContextManager::kMaxRange) return readU8();
+    const std::uint32_t s = readSymbol(context);
+    if (s != 0) return std::uint8_t(s - 1);
+    const std::uint8_t v = readU8();
+    contexts_.addSymbol(context, std::uint32_t(v) + 1);
+    return v;
+}
+
+}  // namespace kinemo

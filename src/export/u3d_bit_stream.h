@@ -81,4 +81,28 @@ private:
     bool flushed_ = false;
 };
 
+// Reads what U3dBitStream writes, from the start of a block's data. Reading past the end gives
+// zero bits, so that a damaged block ends in harmless values; atEnd tells when that happened.
+class U3dBitReader {
+public:
+    explicit U3dBitReader(std::string_view data);
+    std::uint8_t readU8();
+    std::uint16_t readU16();
+    std::uint32_t readU32();
+    float readF32();
+    std::string readString();
+    std::uint32_t readCompressedU32(std::uint32_t context);
+    std::uint8_t readCompressedU8(std::uint32_t context);
+    // More bits were asked for than the data holds (beyond the coder's look-ahead).
+    bool overrun() const { return position_ > data_.size() * 8 + 32; }
+
+private:
+    std::uint32_t readSymbol(std::uint32_t context);
+    std::uint32_t bit();
+    U3dContextManager contexts_;
+    std::string_view data_;
+    std::size_t position_ = 0;
+    std::uint32_t low_ = 0, high_ = 0xFFFF, code_ = 0;
+};
+
 }  // namespace kinemo
