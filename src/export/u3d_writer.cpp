@@ -121,6 +121,8 @@ bool meshOf(const ShapeNode& shape, Mesh& mesh) {
 
 std::string materialName(int number) { return "Material" + std::to_string(number); }
 
+std::size_t estimatedBytes(Node& node, int depth);
+
 class Writer {
 public:
     explicit Writer(const U3dExportOptions& options)
@@ -425,6 +427,8 @@ std::string Writer::run() {
     if (!scene) return {};
     ChapterPlaceGuard guard;
     motions_.prepare(scene->root());
+    // Reserved up front, so that the buffer does not double past the file's size.
+    out_.reserve(estimatedBytes(scene->root(), 0));
     header();
     priority(0);
     lights();
@@ -438,6 +442,25 @@ std::string Writer::run() {
     const std::uint64_t size = out_.size();
     for (int i = 0; i < 8; ++i) out_[24 + std::size_t(i)] = char((size >> (8 * i)) & 0xFF);
     return std::move(out_);
+}
+
+// Points and normals as floats, about two bytes of coded indices per coordIndex entry, and room
+// for names, chains and the description.
+std::size_t estimatedBytes(Node& node, int depth) {
+    if (depth > 1000) return 0;
+    if (ShapeNode* s = node.asShapeNode()) {
+        const FaceObject* f = faceSetOf(*s);
+        if (!f) return 0;
+        std::size_t n = 600;
+        if (f->points) n += std::size_t(f->points->rows()) * 12;
+        if (f->normals) n += std::size_t(f->normals->rows()) * 12;
+        if (f->coordIndex) n += std::size_t(f->coordIndex->count()) * 2;
+        return n;
+    }
+    std::size_t n = 300;
+    if (GroupNode* g = node.asGroupNode())
+        for (std::size_t i = 0; i < g->childCount(); ++i) n += estimatedBytes(*g->child(i), depth + 1);
+    return depth == 0 ? n + n / 10 + 65536 : n;
 }
 
 long countShapes(Node& node, int depth = 0) {
