@@ -2,6 +2,8 @@
 // the whole file written into memory on one thread. Counters: the file's size and how far the
 // process's peak resident memory grew during the export (run it first and alone, since the peak
 // only grows).
+#include "export/u3d_writer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,7 +12,6 @@
 #include <string>
 
 #include "authoring/engine_session.h"
-#include "export/u3d_writer.h"
 
 using namespace kinemo;
 
@@ -21,19 +22,21 @@ std::string assembly(int parts) {
     std::string text = "#VRML V2.0 utf8\n";
     for (int p = 0; p < parts; ++p) {
         text += "Transform {\n #name Part" + std::to_string(p) + "\n translation " + std::to_string(p % 50 * 12) + " " +
-                std::to_string(p / 50 * 30) + " 0\n children [ Shape {\n appearance Appearance { material Material { "
+                std::to_string(p / 50 * 30) +
+                " 0\n children [ Shape {\n appearance Appearance { material Material { "
                 "diffuseColor 0.5 0.5 0.8 } }\n geometry IndexedFaceSet {\n  coord Coordinate { point [\n";
         const int columns = 11, rows = 26;
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c)
-                text += std::to_string(c) + " " + std::to_string(r) + " " + std::to_string((c * 7 + r * 3 + p) % 5) + ",\n";
+                text +=
+                    std::to_string(c) + " " + std::to_string(r) + " " + std::to_string((c * 7 + r * 3 + p) % 5) + ",\n";
         text += "] }\n  coordIndex [\n";
         for (int r = 0; r + 1 < rows; ++r)
             for (int c = 0; c + 1 < columns; ++c) {
                 const int a = r * columns + c;
-                text += std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + columns + 1) + " -1 " +
-                        std::to_string(a) + " " + std::to_string(a + columns + 1) + " " + std::to_string(a + columns) +
-                        " -1\n";
+                text += std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + columns + 1) +
+                        " -1 " + std::to_string(a) + " " + std::to_string(a + columns + 1) + " " +
+                        std::to_string(a + columns) + " -1\n";
             }
         text += "]\n }\n} ]\n}\n";
     }

@@ -231,7 +231,8 @@ U3dBitReader::U3dBitReader(std::string_view data) : data_(data) {
 
 std::uint32_t U3dBitReader::bit() {
     const std::size_t byte = position_ / 8;
-    const std::uint32_t b = byte < data_.size() ? (static_cast<unsigned char>(data_[byte]) >> (position_ % 8)) & 1u : 0u;
+    const std::uint32_t b =
+        byte < data_.size() ? (static_cast<unsigned char>(data_[byte]) >> (position_ % 8)) & 1u : 0u;
     ++position_;
     return b;
 }

@@ -32,7 +32,9 @@ void U3dBlock::appendU64(std::uint64_t value) {
 void U3dBlock::appendF32(float value) { putU32(data_, std::bit_cast<std::uint32_t>(value)); }
 void U3dBlock::appendString(std::string_view text) { putString(data_, text); }
 void U3dBlock::appendBits(U3dBitStream& bits) { bits.appendTo(data_); }
-void U3dBlock::addMetadata(std::string key, std::string value) { pairs_.emplace_back(std::move(key), std::move(value)); }
+void U3dBlock::addMetadata(std::string key, std::string value) {
+    pairs_.emplace_back(std::move(key), std::move(value));
+}
 
 std::uint32_t U3dBlock::metadataSize() const {
     if (pairs_.empty()) return 0;

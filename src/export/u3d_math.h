@@ -7,7 +7,7 @@
 namespace kinemo::u3dmath {
 
 using V3 = std::array<double, 3>;
-using Q = std::array<double, 4>;  // w, x, y, z
+using Q = std::array<double, 4>;   // w, x, y, z
 using M3 = std::array<double, 9>;  // row-major
 
 inline Q fromAxisAngle(const float r[4]) {
@@ -17,8 +17,9 @@ inline Q fromAxisAngle(const float r[4]) {
     return {std::cos(r[3] / 2), r[0] * s, r[1] * s, r[2] * s};
 }
 inline Q mul(const Q& a, const Q& b) {
-    return {a[0] * b[0] - a[1] * b[1] - a[2] * b[2] - a[3] * b[3], a[0] * b[1] + a[1] * b[0] + a[2] * b[3] - a[3] * b[2],
-            a[0] * b[2] - a[1] * b[3] + a[2] * b[0] + a[3] * b[1], a[0] * b[3] + a[1] * b[2] - a[2] * b[1] + a[3] * b[0]};
+    return {
+        a[0] * b[0] - a[1] * b[1] - a[2] * b[2] - a[3] * b[3], a[0] * b[1] + a[1] * b[0] + a[2] * b[3] - a[3] * b[2],
+        a[0] * b[2] - a[1] * b[3] + a[2] * b[0] + a[3] * b[1], a[0] * b[3] + a[1] * b[2] - a[2] * b[1] + a[3] * b[0]};
 }
 inline Q conj(const Q& q) { return {q[0], -q[1], -q[2], -q[3]}; }
 inline M3 matrix(const Q& q) {

@@ -237,8 +237,9 @@ U3dKeyFrame U3dMotions::groupFrame(GroupNode& group, double time) const {
     const M3 r = matrix(f.rotation), r0 = matrix(s.savedRotation);
     const V3& c = s.centre;
     const V3& v = s.pivot;
-    f.position = add(add(v3(t.translation()), applyM(r0, scaled(s.savedScale, c))),
-                     sub(sub(applyM(r, scaled(f.scale, v)), applyM(r, scaled(f.scale, c))), applyM(r0, scaled(s.savedScale, v))));
+    f.position = add(
+        add(v3(t.translation()), applyM(r0, scaled(s.savedScale, c))),
+        sub(sub(applyM(r, scaled(f.scale, v)), applyM(r, scaled(f.scale, c))), applyM(r0, scaled(s.savedScale, v))));
     return f;
 }
 
@@ -249,7 +250,8 @@ void U3dMotions::writeGroupMotions(GroupNode& group, std::string& out) {
         if (!chapter) continue;
         bool moves = false;
         for (TimelineEntry* e : chapter->timeline())
-            if (e && e->ref && e->ref->atom && e->ref->atom->isElementaryMove() && e->ref->atom->getComponent() == &group)
+            if (e && e->ref && e->ref->atom && e->ref->atom->isElementaryMove() &&
+                e->ref->atom->getComponent() == &group)
                 moves = true;
         if (!moves) continue;
         animationState().currentChapter = chapter;

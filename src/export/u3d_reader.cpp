@@ -30,14 +30,16 @@ public:
     std::uint32_t u32() {
         need(4);
         std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= std::uint32_t(static_cast<unsigned char>(data_[pos_ + std::size_t(i)])) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            v |= std::uint32_t(static_cast<unsigned char>(data_[pos_ + std::size_t(i)])) << (8 * i);
         pos_ += 4;
         return v;
     }
     float f32() { return std::bit_cast<float>(u32()); }
     std::string str() {
         need(2);
-        const std::size_t n = static_cast<unsigned char>(data_[pos_]) | (static_cast<unsigned char>(data_[pos_ + 1]) << 8);
+        const std::size_t n =
+            static_cast<unsigned char>(data_[pos_]) | (static_cast<unsigned char>(data_[pos_ + 1]) << 8);
         pos_ += 2;
         need(n);
         std::string s(data_.substr(pos_, n));
@@ -83,35 +85,64 @@ bool nextBlock(Bytes& in, RawBlock& block) {
 
 const char* blockName(std::uint32_t type) {
     switch (type) {
-        case 0x00443355: return "FileHeader";
-        case 0xFFFFFF12: return "FileReference";
-        case 0xFFFFFF14: return "ModifierChain";
-        case 0xFFFFFF15: return "PriorityUpate";
-        case 0xFFFFFF21: return "GroupNode";
-        case 0xFFFFFF22: return "ModelNode";
-        case 0xFFFFFF23: return "LightNode";
-        case 0xFFFFFF24: return "ViewNode";
-        case 0xFFFFFF31: return "ClodMeshDeclaration";
-        case 0xFFFFFF36: return "PoinSet";
-        case 0xFFFFFF37: return "LineSet";
-        case 0xFFFFFF3B: return "ClodMeshContinuation";
-        case 0xFFFFFF3C: return "ClodProgressiveMeshContinuation";
-        case 0xFFFFFF3E: return "PoinSetContinuation";
-        case 0xFFFFFF3F: return "LineSetContinuation";
-        case 0xFFFFFF41: return "2dGlyphModifier";
-        case 0xFFFFFF42: return "SubdivisionModifier";
-        case 0xFFFFFF43: return "AnimationModifier";
-        case 0xFFFFFF44: return "BoneWeightModifier";
-        case 0xFFFFFF45: return "ShadingModifier";
-        case 0xFFFFFF46: return "ClodModifier";
-        case 0xFFFFFF51: return "LightResource";
-        case 0xFFFFFF52: return "ViewResource";
-        case 0xFFFFFF53: return "LitTextureShader";
-        case 0xFFFFFF54: return "MaterialResource";
-        case 0xFFFFFF55: return "TextureResource";
-        case 0xFFFFFF56: return "MotionResource";
-        case 0xFFFFFF5C: return "TextureResourceCont";
-        default: return "unknown";
+        case 0x00443355:
+            return "FileHeader";
+        case 0xFFFFFF12:
+            return "FileReference";
+        case 0xFFFFFF14:
+            return "ModifierChain";
+        case 0xFFFFFF15:
+            return "PriorityUpate";
+        case 0xFFFFFF21:
+            return "GroupNode";
+        case 0xFFFFFF22:
+            return "ModelNode";
+        case 0xFFFFFF23:
+            return "LightNode";
+        case 0xFFFFFF24:
+            return "ViewNode";
+        case 0xFFFFFF31:
+            return "ClodMeshDeclaration";
+        case 0xFFFFFF36:
+            return "PoinSet";
+        case 0xFFFFFF37:
+            return "LineSet";
+        case 0xFFFFFF3B:
+            return "ClodMeshContinuation";
+        case 0xFFFFFF3C:
+            return "ClodProgressiveMeshContinuation";
+        case 0xFFFFFF3E:
+            return "PoinSetContinuation";
+        case 0xFFFFFF3F:
+            return "LineSetContinuation";
+        case 0xFFFFFF41:
+            return "2dGlyphModifier";
+        case 0xFFFFFF42:
+            return "SubdivisionModifier";
+        case 0xFFFFFF43:
+            return "AnimationModifier";
+        case 0xFFFFFF44:
+            return "BoneWeightModifier";
+        case 0xFFFFFF45:
+            return "ShadingModifier";
+        case 0xFFFFFF46:
+            return "ClodModifier";
+        case 0xFFFFFF51:
+            return "LightResource";
+        case 0xFFFFFF52:
+            return "ViewResource";
+        case 0xFFFFFF53:
+            return "LitTextureShader";
+        case 0xFFFFFF54:
+            return "MaterialResource";
+        case 0xFFFFFF55:
+            return "TextureResource";
+        case 0xFFFFFF56:
+            return "MotionResource";
+        case 0xFFFFFF5C:
+            return "TextureResourceCont";
+        default:
+            return "unknown";
     }
 }
 
@@ -203,7 +234,8 @@ void setTransform(GroupNode& g, const float m[16]) {
     for (TransformData* t : {&g.initialTransform, &g.currentTransform}) {
         if (std::isfinite(angle) && std::isfinite(len))
             t->setRotation(float(axis[0] / len), float(axis[1] / len), float(axis[2] / len), float(angle));
-        if (std::isfinite(m[12]) && std::isfinite(m[13]) && std::isfinite(m[14])) t->setTranslation(m[12], m[13], m[14]);
+        if (std::isfinite(m[12]) && std::isfinite(m[13]) && std::isfinite(m[14]))
+            t->setTranslation(m[12], m[13], m[14]);
         if (std::isfinite(scale[0]) && std::isfinite(scale[1]) && std::isfinite(scale[2]) && scale[0] > 0 &&
             scale[1] > 0 && scale[2] > 0)
             t->setScale(float(scale[0]), float(scale[1]), float(scale[2]));
@@ -377,7 +409,8 @@ void Reader::chain(const RawBlock& b) {
         in.skip(rest.pos() - before);
         log_ += std::string("  Modifier BlockType: ") + blockName(m.type) + "\n";
         try {
-            if (m.type == u3d::GroupNode || m.type == u3d::ModelNode || m.type == u3d::LightNode || m.type == u3d::ViewNode)
+            if (m.type == u3d::GroupNode || m.type == u3d::ModelNode || m.type == u3d::LightNode ||
+                m.type == u3d::ViewNode)
                 node(m.type, m.data);
             else if (m.type == u3d::ShadingModifier)
                 shading(m.data);

@@ -125,8 +125,7 @@ std::size_t estimatedBytes(Node& node, int depth);
 
 class Writer {
 public:
-    explicit Writer(const U3dExportOptions& options)
-        : options_(options), names_(chapterList()), motions_(names_) {}
+    explicit Writer(const U3dExportOptions& options) : options_(options), names_(chapterList()), motions_(names_) {}
 
     std::string run();
 
@@ -152,11 +151,11 @@ private:
 
 void Writer::header() {
     U3dBlock b(u3d::FileHeader);
-    b.appendU32(0);          // version 0.0
-    b.appendU32(0);          // profile: base
-    b.appendU32(120);        // declaration size
-    b.appendU64(0);          // file size, patched when everything is written
-    b.appendU32(106);        // UTF-8
+    b.appendU32(0);    // version 0.0
+    b.appendU32(0);    // profile: base
+    b.appendU32(120);  // declaration size
+    b.appendU64(0);    // file size, patched when everything is written
+    b.appendU32(106);  // UTF-8
     b.addMetadata("CreatedBy", "Brevalonix KinemoBuilder");
     b.write(out_);
 }
@@ -324,10 +323,10 @@ void Writer::nodeChains(Node& node, const V3& parentPivot) {
         decl.appendU32(0);
         decl.appendU32(1);
         decl.appendU32(1);
-        decl.appendU32(0);   // shading attributes
-        decl.appendU32(1);   // texture layers
-        decl.appendU32(2);   // texture coordinate dimension
-        decl.appendU32(1);   // original shading id
+        decl.appendU32(0);  // shading attributes
+        decl.appendU32(1);  // texture layers
+        decl.appendU32(2);  // texture coordinate dimension
+        decl.appendU32(1);  // original shading id
         decl.appendU32(std::uint32_t(mesh.positions.size() / 3));
         decl.appendU32(std::uint32_t(mesh.positions.size() / 3));
         decl.appendU32(100);
@@ -358,7 +357,8 @@ void Writer::nodeChains(Node& node, const V3& parentPivot) {
     M3 linear = m0;
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) linear[std::size_t(row * 3 + col)] *= state.savedScale[std::size_t(col)];
-    const V3 t = add(sub(add(state.savedTranslation, c), applyM(linear, c)), sub(applyM(linear, state.pivot), parentPivot));
+    const V3 t =
+        add(sub(add(state.savedTranslation, c), applyM(linear, c)), sub(applyM(linear, state.pivot), parentPivot));
     U3dModifierChain chain(name);
     U3dBlock model(u3d::ModelNode);
     model.appendString(name);
@@ -502,11 +502,13 @@ std::string checkU3DExport() {
     const long shapes = scene ? countShapes(scene->root()) : 0;
     std::string message;
     if (texts > 0)
-        message = "Some animation steps are not supported by U3D and are not exported: " + std::to_string(texts) + " texts";
+        message =
+            "Some animation steps are not supported by U3D and are not exported: " + std::to_string(texts) + " texts";
     if (shapes > 3000)
-        message = "Geometry has more than 3000 geometry nodes. This may cause performance problems in Adobe Acrobat. "
-                  "Consider using Optimize Parts. " +
-                  message;
+        message =
+            "Geometry has more than 3000 geometry nodes. This may cause performance problems in Adobe Acrobat. "
+            "Consider using Optimize Parts. " +
+            message;
     if (!message.empty()) reportMessage(message, 3, false);
     return message;
 }

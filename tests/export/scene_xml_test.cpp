@@ -30,9 +30,10 @@ TEST_F(SceneXmlTest, LeavesTheChapterAndPlaceAsTheyWere) {
 
 TEST_F(SceneXmlTest, TextStepsWriteTextEventsWithTheirStartAndText) {
     const std::string xml = sceneXml();
-    const std::size_t text = xml.find("    <Text>\n      <startTime>0.000000</startTime>\n      <languageContent>\n"
-                                      "        <textPictureContent>Zuerst wird der Deckel abgenommen."
-                                      "</textPictureContent>\n      </languageContent>\n    </Text>\n");
+    const std::size_t text = xml.find(
+        "    <Text>\n      <startTime>0.000000</startTime>\n      <languageContent>\n"
+        "        <textPictureContent>Zuerst wird der Deckel abgenommen."
+        "</textPictureContent>\n      </languageContent>\n    </Text>\n");
     ASSERT_NE(text, std::string::npos);
     // In the first chapter, before its first stop.
     EXPECT_LT(text, xml.find("</AnimationGroup>"));

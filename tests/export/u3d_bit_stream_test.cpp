@@ -23,13 +23,27 @@ std::string encode(const std::vector<Op>& ops) {
     U3dBitStream bits;
     for (const Op& op : ops) {
         switch (op.kind) {
-            case Op::U8: bits.writeU8(std::uint8_t(op.value)); break;
-            case Op::U16: bits.writeU16(std::uint16_t(op.value)); break;
-            case Op::U32: bits.writeU32(op.value); break;
-            case Op::F32: bits.writeF32(std::bit_cast<float>(op.value)); break;
-            case Op::Str: bits.writeString(op.text); break;
-            case Op::CU32: bits.writeCompressedU32(op.context, op.value); break;
-            case Op::CU8: bits.writeCompressedU8(op.context, std::uint8_t(op.value)); break;
+            case Op::U8:
+                bits.writeU8(std::uint8_t(op.value));
+                break;
+            case Op::U16:
+                bits.writeU16(std::uint16_t(op.value));
+                break;
+            case Op::U32:
+                bits.writeU32(op.value);
+                break;
+            case Op::F32:
+                bits.writeF32(std::bit_cast<float>(op.value));
+                break;
+            case Op::Str:
+                bits.writeString(op.text);
+                break;
+            case Op::CU32:
+                bits.writeCompressedU32(op.context, op.value);
+                break;
+            case Op::CU8:
+                bits.writeCompressedU8(op.context, std::uint8_t(op.value));
+                break;
         }
     }
     std::string out;
@@ -44,13 +58,27 @@ void expectDecodes(const std::vector<Op>& ops, const std::string& data) {
         const Op& op = ops[i];
         std::uint32_t got = 0;
         switch (op.kind) {
-            case Op::U8: got = in.u8(); break;
-            case Op::U16: got = in.u16(); break;
-            case Op::U32: got = in.u32(); break;
-            case Op::F32: got = std::bit_cast<std::uint32_t>(in.f32()); break;
-            case Op::Str: ASSERT_EQ(in.str(), op.text) << "op " << i; continue;
-            case Op::CU32: got = in.compressedU32(op.context); break;
-            case Op::CU8: got = in.compressedU8(op.context); break;
+            case Op::U8:
+                got = in.u8();
+                break;
+            case Op::U16:
+                got = in.u16();
+                break;
+            case Op::U32:
+                got = in.u32();
+                break;
+            case Op::F32:
+                got = std::bit_cast<std::uint32_t>(in.f32());
+                break;
+            case Op::Str:
+                ASSERT_EQ(in.str(), op.text) << "op " << i;
+                continue;
+            case Op::CU32:
+                got = in.compressedU32(op.context);
+                break;
+            case Op::CU8:
+                got = in.compressedU8(op.context);
+                break;
         }
         ASSERT_EQ(got, op.value) << "op " << i << " context " << op.context;
     }
@@ -75,11 +103,19 @@ TEST(U3dBitStream, RandomMixesOfEveryKindOfValueDecodeBack) {
         for (int i = 0; i < n; ++i) {
             Op op{Op::Kind(rng() % 7)};
             switch (op.kind) {
-                case Op::U8: op.value = rng() & 0xFF; break;
-                case Op::U16: op.value = rng() & 0xFFFF; break;
+                case Op::U8:
+                    op.value = rng() & 0xFF;
+                    break;
+                case Op::U16:
+                    op.value = rng() & 0xFFFF;
+                    break;
                 case Op::U32:
-                case Op::F32: op.value = rng(); break;
-                case Op::Str: op.text = std::string(rng() % 12, char('a' + rng() % 26)); break;
+                case Op::F32:
+                    op.value = rng();
+                    break;
+                case Op::Str:
+                    op.text = std::string(rng() % 12, char('a' + rng() % 26));
+                    break;
                 case Op::CU32: {
                     const int which = int(rng() % 4);
                     if (which == 0) {
@@ -126,8 +162,7 @@ TEST(U3dBitStream, AdaptiveContextsHalveTheirCountsAndStayDecodable) {
 
 TEST(U3dBitStream, StaticContextsOfTheLargestAllowedRangeCodeEveryValue) {
     std::vector<Op> ops;
-    for (std::uint32_t v : {0u, 1u, 0x3FFDu, 0x2000u, 0x3FFEu - 1})
-        ops.push_back({Op::CU32, 1024 + 0x3FFE, v});
+    for (std::uint32_t v : {0u, 1u, 0x3FFDu, 0x2000u, 0x3FFEu - 1}) ops.push_back({Op::CU32, 1024 + 0x3FFE, v});
     for (std::uint32_t v : {0u, 16383u, 16384u, 70000u}) ops.push_back({Op::CU32, 1024 + 70001, v});
     expectDecodes(ops, encode(ops));
 }

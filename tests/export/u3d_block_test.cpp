@@ -14,7 +14,8 @@ TEST(U3dBlock, WritesPaddedDataAndMetadataWithTheSizesItReports) {
         for (int pairs = 0; pairs < 3; ++pairs) {
             U3dBlock b(0xFFFFFF99);
             b.appendBytes(std::string(dataBytes, 'x'));
-            for (int p = 0; p < pairs; ++p) b.addMetadata("key" + std::to_string(p), std::string(std::size_t(p) * 3, 'v'));
+            for (int p = 0; p < pairs; ++p)
+                b.addMetadata("key" + std::to_string(p), std::string(std::size_t(p) * 3, 'v'));
             std::string out;
             const std::size_t n = b.write(out);
             ASSERT_EQ(n, out.size());

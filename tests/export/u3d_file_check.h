@@ -26,7 +26,7 @@ struct DecodedFile {
     std::vector<DecodedBlock> blocks;
     std::map<std::string, DecodedMesh> declarations;  // by name
     std::map<std::string, DecodedMesh> meshes;
-    std::map<std::string, std::string> modelResources;  // model node name -> resource
+    std::map<std::string, std::string> modelResources;   // model node name -> resource
     std::map<std::string, std::string> materialOfShape;  // shape name -> shader name
     std::set<std::string> modelNodes;
     std::vector<std::string> motionNames;

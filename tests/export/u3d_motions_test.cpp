@@ -105,7 +105,8 @@ TEST(U3dMotions, QuantisedKeyFramesDoNotDriftFromTheSampledPath) {
     for (std::size_t k = 0; k + 1 < frames.size(); ++k)
         for (int i = 0; i < 3; ++i)
             ASSERT_NEAR(decoded[k][std::size_t(i)], frames[k].position[std::size_t(i)], iq) << k;
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(decoded.back()[std::size_t(i)], frames.back().position[std::size_t(i)], 1e-3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(decoded.back()[std::size_t(i)], frames.back().position[std::size_t(i)], 1e-3);
 }
 
 }  // namespace

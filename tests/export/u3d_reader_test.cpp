@@ -78,7 +78,8 @@ TEST(U3dReader, AFileTheWriterMadeReadsBackShapeByShape) {
             const auto it = after.find(name);
             ASSERT_NE(it, after.end()) << name;
             EXPECT_EQ(it->second.triangles, shape.triangles) << name;
-            for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(it->second.diffuse[std::size_t(i)], shape.diffuse[std::size_t(i)]);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_FLOAT_EQ(it->second.diffuse[std::size_t(i)], shape.diffuse[std::size_t(i)]);
             EXPECT_FLOAT_EQ(it->second.transparency, shape.transparency) << name;
         }
     }
@@ -96,9 +97,10 @@ TEST(U3dReader, LogsEveryBlockByItsName) {
     std::string log;
     ASSERT_TRUE(readU3D(scene, bytes, log));
     EXPECT_EQ(log.rfind("  LightResource(ambientLight)\n", 0), 0u);
-    for (const char* line : {"BlockType: FileHeader\n", "BlockType: PriorityUpate\n", "  PriorityUpdate: priority:256\n",
-                             "  Modifier BlockType: ViewNode\n", "  ModelNode(root(1_0)), ResourceName: root(1_0), Visibility: 1\n",
-                             "  Modifier BlockType: AnimationModifier\n", "  Modifier BlockType: ClodMeshDeclaration\n"})
+    for (const char* line :
+         {"BlockType: FileHeader\n", "BlockType: PriorityUpate\n", "  PriorityUpdate: priority:256\n",
+          "  Modifier BlockType: ViewNode\n", "  ModelNode(root(1_0)), ResourceName: root(1_0), Visibility: 1\n",
+          "  Modifier BlockType: AnimationModifier\n", "  Modifier BlockType: ClodMeshDeclaration\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
     destroyCurrentScene();
 }

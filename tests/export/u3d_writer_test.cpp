@@ -138,8 +138,8 @@ std::string meshScene(int columns, int rows, const std::string& partName) {
         for (int c = 0; c + 1 < columns; ++c) {
             const int a = r * columns + c;
             index += std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + columns + 1) + " -1 ";
-            index += std::to_string(a) + " " + std::to_string(a + columns + 1) + " " + std::to_string(a + columns) +
-                     " -1\n";
+            index +=
+                std::to_string(a) + " " + std::to_string(a + columns + 1) + " " + std::to_string(a + columns) + " -1\n";
         }
     return "#VRML V2.0 utf8\nTransform {\n  #name " + partName +
            "\n  children [\n Shape {\n  geometry IndexedFaceSet {\n   coord Coordinate { point [\n" + points +
