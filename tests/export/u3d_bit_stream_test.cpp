@@ -16,7 +16,7 @@ struct Op {
     enum Kind { U8, U16, U32, F32, Str, CU32, CU8 } kind;
     std::uint32_t context = 0;
     std::uint32_t value = 0;
-    std::string text;
+    std::string text = {};
 };
 
 std::string encode(const std::vector<Op>& ops) {

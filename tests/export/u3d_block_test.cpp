@@ -27,7 +27,9 @@ TEST(U3dBlock, WritesPaddedDataAndMetadataWithTheSizesItReports) {
             EXPECT_EQ(d.type, 0xFFFFFF99u);
             EXPECT_EQ(d.data, std::string(dataBytes, 'x'));
             ASSERT_EQ(d.metadata.size(), std::size_t(pairs));
-            if (pairs == 0) EXPECT_EQ(d.declaredMetadataSize, 0u);
+            if (pairs == 0) {
+                EXPECT_EQ(d.declaredMetadataSize, 0u);
+            }
         }
     }
 }

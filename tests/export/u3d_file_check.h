@@ -123,7 +123,9 @@ inline void decodeMotion(const DecodedBlock& b, DecodedFile& file) {
             for (int i = 0; i < 3; ++i) in.compressedU32(9);
             (void)scaleIq;
         }
-        if (!frames.empty()) EXPECT_GT(t, frames.back().time) << name << " frame " << k;
+        if (!frames.empty()) {
+            EXPECT_GT(t, frames.back().time) << name << " frame " << k;
+        }
         frames.push_back({t, {p[0], p[1], p[2]}});
     }
     file.motions[name] = frames;

@@ -128,8 +128,9 @@ TEST(U3dReader, DamagedFilesNeverCrashOrIndexPastTheirPoints) {
             stack.pop_back();
             if (ShapeNode* s = n->asShapeNode()) {
                 const FaceObject* f = s->geometry() ? s->geometry()->asFaceObject() : nullptr;
-                if (f && f->coordIndex)
+                if (f && f->coordIndex) {
                     for (std::int32_t v : *f->coordIndex) ASSERT_LT(v, f->points ? f->points->rows() : 0);
+                }
             }
             if (GroupNode* g = n->asGroupNode())
                 for (std::size_t i = 0; i < g->childCount(); ++i) stack.push_back(g->child(i));

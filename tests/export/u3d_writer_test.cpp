@@ -214,7 +214,9 @@ TEST(U3dMetadataPieces, PiecesJoinBackAndNeverEndInBlanksOrSplitACharacter) {
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             const std::string& p = pieces[i];
             EXPECT_LE(p.size(), max);
-            if (!p.empty()) EXPECT_NE(static_cast<unsigned char>(p[0]) & 0xC0, 0x80) << "split character";
+            if (!p.empty()) {
+                EXPECT_NE(static_cast<unsigned char>(p[0]) & 0xC0, 0x80) << "split character";
+            }
             if (i + 1 < pieces.size() && p.find_first_not_of(" \t\n") != std::string::npos) {
                 EXPECT_FALSE(std::isspace(static_cast<unsigned char>(p.back()))) << "piece ends in a blank";
             }
