@@ -206,6 +206,12 @@ void writeChapter(std::string& out, AnimationGroup& chapter, const U3dChapterNam
 ChapterPlaceGuard::ChapterPlaceGuard()
     : chapter_(animationState().currentChapter.load()), time_(animationState().currentTime) {}
 
+void ChapterPlaceGuard::rewindUsersChapter() const {
+    if (!chapter_ || !chapter_->isUsed()) return;
+    animationState().currentChapter = chapter_;
+    chapter_->rewindChapter();
+}
+
 ChapterPlaceGuard::~ChapterPlaceGuard() {
     AnimationState& s = animationState();
     if (!chapter_ || !chapter_->isUsed()) return;

@@ -24,6 +24,8 @@ public:
     ~ChapterPlaceGuard();
     ChapterPlaceGuard(const ChapterPlaceGuard&) = delete;
     ChapterPlaceGuard& operator=(const ChapterPlaceGuard&) = delete;
+    // Makes the user's chapter current again, rewound to its start (nothing without one).
+    void rewindUsersChapter() const;
 
 private:
     class AnimationGroup* chapter_;

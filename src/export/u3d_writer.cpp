@@ -212,7 +212,6 @@ void Writer::lights() {
 }
 
 void Writer::camera() {
-    motions_.writeCameraMotions(out_);
     ViewPoint* vp = currentViewpoint();
     double position[3] = {0, 0, 0};
     float rotation[4] = {0, 0, 1, 0};
@@ -432,6 +431,9 @@ std::string Writer::run() {
     header();
     priority(0);
     lights();
+    motions_.writeCameraMotions(out_);
+    // The camera node stands where the user's chapter starts.
+    guard.rewindUsersChapter();
     camera();
     groupMotions(scene->root());
     materials(scene->root());

@@ -14,6 +14,7 @@
 #include "core/text_encoding.h"
 #include "export/u3d_math.h"
 #include "export/u3d_names.h"
+#include "scene/viewpoint.h"
 #include "test_folder.h"
 #include "u3d_file_check.h"
 
@@ -126,6 +127,37 @@ TEST(U3dWriter, ExportingTwiceGivesTheSameBytesAndLeavesTheChapterAndPlace) {
     EXPECT_DOUBLE_EQ(animationState().currentTime, time);
     const std::string second = u3dFileBytes();
     EXPECT_EQ(first, second);
+    session.discard();
+}
+
+TEST(U3dWriter, TheCameraNodeStandsWhereTheUsersChapterStarts) {
+    EngineSession session;
+    ASSERT_TRUE(session.open(KINEMO_EXAMPLE_GUIDE, EngineSession::OpenFor::Reading));
+    for (std::size_t index : {std::size_t(1), std::size_t(0)}) {
+        AnimationGroup* chosen = chapterList().at(index);
+        setCurrentSection(chosen);
+        chosen->rewindChapter();
+        double expected[3];
+        float rotation[4];
+        currentViewpoint()->worldPose(expected, rotation);
+        chosen->runTo(1.5, true, true, false, KindAll, -1, false);
+        const DecodedFile file = checkU3dFile(u3dFileBytes());
+        bool found = false;
+        for (const testing::DecodedBlock& b : file.blocks) {
+            if (b.type != 0xFFFFFF14) continue;
+            const testing::DecodedChain chain = testing::readChain(b);
+            if (chain.name != "camera") continue;
+            testing::ByteReader in(chain.modifiers.at(0).data);
+            in.str();
+            in.u32();
+            in.str();
+            float m[16];
+            for (float& x : m) x = in.f32();
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(m[12 + i], expected[i], 1e-3) << index;
+            found = true;
+        }
+        EXPECT_TRUE(found);
+    }
     session.discard();
 }
 
