@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <random>
 
@@ -56,6 +57,8 @@ void readShapes(Node& node, std::map<std::string, ShapeSummary>& out) {
 
 TEST(U3dReader, AFileTheWriterMadeReadsBackShapeByShape) {
     TestFolder folder;
+    // Reading writes its log into the working directory.
+    const testing::CurrentDirectoryScope inFolder(folder.path());
     const std::string data = KINEMO_TEST_DATA;
     for (const std::string& path : {std::string(KINEMO_EXAMPLE_GUIDE), data + "/scene_files/vrml2_parts.wrl",
                                     data + "/kicad/Battery.3dshapes/BatteryHolder_Keystone_3009_1x2450.wrl"}) {
@@ -72,6 +75,7 @@ TEST(U3dReader, AFileTheWriterMadeReadsBackShapeByShape) {
         ASSERT_TRUE(session.open(folder.file("copy.u3d"), EngineSession::OpenFor::Reading));
         readShapes(session.scene()->root(), after);
         session.discard();
+        EXPECT_TRUE(std::filesystem::exists(folder.file("U3D_log.txt")));
         EXPECT_FALSE(before.empty());
         EXPECT_EQ(after.size(), before.size());
         for (const auto& [name, shape] : before) {
