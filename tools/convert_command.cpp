@@ -1,4 +1,4 @@
-// "kinemo-tool convert IN OUT": reads IN and writes OUT by OUT's type (".bvr"/".ros": compressed
+// "kinemo-tool convert IN OUT": reads IN and writes OUT by OUT's type (".u3d": U3D; ".bvr"/".ros": compressed
 // KINEMML; ".iv": VRML 2 text). Exits non-zero when either side fails.
 #include <cstdio>
 #include <string>

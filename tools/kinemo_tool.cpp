@@ -30,6 +30,8 @@ const Command kCommands[] = {
     {"render", "render FILE OUT [--size WxH] [--viewpoint N] [playback options of state]",
      "draw a scene into a PNG or BMP file", kinemo::tool::renderCommand},
 #endif
+    {"export-xml", "export-xml FILE OUT.xml", "write the animation XML description of a guide",
+     kinemo::tool::exportXmlCommand},
     {"state", "state FILE [--chapter N] [--stop K | --time T | --end] [--language NAME]",
      "print what the player shows at a place of a guide, as JSON", kinemo::tool::stateCommand},
     {"reduce", "reduce FILE OUT FRACTION [--node NODE]", "reduce the face sets below NODE to FRACTION of their triangles",

@@ -7,6 +7,8 @@ namespace kinemo::tool {
 
 int infoCommand(const std::vector<std::string_view>& args);
 int convertCommand(const std::vector<std::string_view>& args);
+// export-xml FILE OUT: the animation XML description alone.
+int exportXmlCommand(const std::vector<std::string_view>& args);
 // render FILE OUT [--size WxH] [--viewpoint N] [--chapter N] [--stop K | --time T | --end]
 // [--language NAME]: one frame into a PNG or BMP file, the guide played to that place.
 int renderCommand(const std::vector<std::string_view>& args);

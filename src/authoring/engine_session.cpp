@@ -7,7 +7,10 @@
 #include "animation/playback.h"
 #include "animation/player_panel_model.h"
 #include "animation/text_step.h"
+#include "core/file_type.h"
 #include "core/platform.h"
+#include "export/u3d_reader.h"
+#include "export/u3d_writer.h"
 #include "core/undoable_stack.h"
 #include "render/render_context.h"
 #include "render/renderer.h"
@@ -70,6 +73,7 @@ void EngineSession::prepareForRead() {
 }
 
 bool EngineSession::open(const std::string& path, OpenFor purpose) {
+    installU3dReader();
     Scene* read = Scene::readFromFile(path);
     if (!read) return false;
     if (purpose == OpenFor::Showing && !dynamic_cast<ViewPoint*>(read->currentViewpoint) && !currentViewpoint()) {
@@ -102,6 +106,11 @@ bool EngineSession::write(const std::string& path, bool pack) {
     if (!current) return false;
     std::optional<RendererPause> pause;
     if (renderer_ && renderer_->isRunning()) pause.emplace(*renderer_);
+    if (fileTypeOf(path) == FileTypeU3d) {
+        U3dExportOptions options;
+        for (int i = 0; i < 3; ++i) options.xml.background[i] = current->skyColor[i];
+        return writeU3DFile(path, options);
+    }
     return writeToFile(*current, path, pack);
 }
 

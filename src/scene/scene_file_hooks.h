@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ struct SceneFileHooks {
     std::function<void(bool)> setHeadlight;
     // Adds the viewpoints that animation steps fly to (the animation layer fills it).
     std::function<void(std::vector<const Node*>& used)> viewpointsUsedBySteps;
+    // Reads a U3D file's bytes into the new scene (the export layer); false when nothing usable
+    // was found. Unset, U3D files are refused.
+    std::function<bool(Scene& scene, std::string_view bytes)> readU3d;
     // Fills the counts that need the geometry and animation layers.
     std::function<void(const Scene& scene, SceneCounts& counts)> countContent;
 };

@@ -677,6 +677,38 @@ void postLoad(Scene& scene) {
     defRegistry().clear();
 }
 
+namespace {
+
+// A U3D file goes to the reader the export layer registers; the current scene stays when the
+// file is not U3D or nothing could be read.
+Scene* readU3dFile(const std::string& file, const std::string& bytes) {
+    const auto& reader = sceneFileHooks().readU3d;
+    if (!reader || bytes.size() < 4 || bytes.compare(0, 4, std::string("U3D\0", 4)) != 0) {
+        sceneReport(documentRefusalText(DocumentCheck::NotADocument, file), 3, true);
+        return nullptr;
+    }
+    destroyCurrentScene();
+    resetReadingState();
+    installSceneReader();
+    if (sceneFileHooks().prepareRead) sceneFileHooks().prepareRead();
+    auto owned = std::make_unique<Scene>();
+    Scene* scene = owned.get();
+    detail::adoptCurrentScene(std::move(owned));
+    scene->fileName = file;
+    if (!reader(*scene, bytes)) {
+        destroyCurrentScene();
+        resetReadingState();
+        return nullptr;
+    }
+    scene->root().setName("root");
+    scene->root().updateBounds();
+    showStatus("File loaded");
+    postLoad(*scene);
+    return scene;
+}
+
+}  // namespace
+
 Scene* Scene::readFromFile(std::string_view path) {
     const std::string file(path);
     // The first read may come before the first scene is made.
@@ -693,6 +725,7 @@ Scene* Scene::readFromFile(std::string_view path) {
         sceneReport(formatC("Could not open file %s", file.c_str()), 5, true);
         return nullptr;
     }
+    if (type == FileTypeU3d) return readU3dFile(file, bytes);
     // Whatever it is called, a file that does not begin as a scene is not read, and the current
     // scene stays.
     if (!hasDocumentHeader(bytes)) {
