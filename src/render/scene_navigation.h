@@ -1,6 +1,6 @@
 #pragma once
 // Navigation over the node tree: the camera is the current viewpoint, the hit test runs the pick
-// ray against the world boxes of the visible shapes, "Fit To Workpart" fits the current viewpoint
+// ray against the surfaces of the visible shapes, "Fit To Workpart" fits the current viewpoint
 // to the root and "Initial View" returns to the scene's initial viewpoint.
 #include "render/navigation.h"
 
@@ -15,7 +15,7 @@ public:
 
     bool getCamera(Camera& out) override;
     void setCamera(const Camera& camera) override;
-    // The nearest visible shape whose world box the ray enters; the node is the shape's group.
+    // The nearest visible shape surface the ray meets; the node is the shape's group.
     std::optional<RayHit> hitTest(const Ray& ray) override;
     BasicObject* rootNode() override;
     Bounds rootBounds() override;
@@ -23,7 +23,6 @@ public:
     void initialView() override;
 
 private:
-    void hitGroup(GroupNode& group, const Ray& ray, std::optional<RayHit>& best, int depth);
     GroupNode* root_;
 };
 
