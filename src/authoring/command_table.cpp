@@ -2,7 +2,12 @@
 
 #include <array>
 
+#include "animation/animation_group.h"
+#include "authoring/edit_script.h"
 #include "authoring/engine_session.h"
+#include "authoring/picking.h"
+#include "authoring/replace_by_workpart.h"
+#include "core/messages.h"
 #include "core/undoable_stack.h"
 
 namespace kinemo {
@@ -32,6 +37,44 @@ CommandOutcome language(CommandHost& host, CommandId, const CommandArguments& ar
     if (arguments.size() != 1 || !host.session().setLanguage(arguments[0]))
         return {CommandStatus::BadArgument, "no language " + (arguments.empty() ? std::string() : arguments[0])};
     return {};
+}
+
+// As if each node were picked, Shift held from the second on.
+CommandOutcome selectWorkparts(CommandHost& host, CommandId, const CommandArguments& arguments) {
+    WorkpartSelection& selection = host.session().picking().workparts();
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string error;
+        Node* node = findScriptNode(arguments[i], error);
+        if (!node) return {CommandStatus::BadArgument, error};
+        if (!selection.select(*node, i > 0) && !selection.contains(node))
+            return {CommandStatus::Refused, "Select with shift not processed, nodes have different parents"};
+    }
+    return {};
+}
+
+void stepsAnimating(AnimationGroup& chapter, const Node* node, std::vector<AnimationAtom*>& out) {
+    for (std::size_t i = 0; i < chapter.childCount(); ++i) {
+        AnimationAtom* step = chapter.child(i);
+        if (AnimationGroup* g = step->asAnimationGroup()) {
+            if (g->referencedChapter() == nullptr) stepsAnimating(*g, node, out);
+        } else if (step->getComponent() == node) {
+            out.push_back(step);
+        }
+    }
+}
+
+// Scripts have no step selection: the range is every step that animates the node named.
+CommandOutcome replaceByWorkpart(CommandHost& host, CommandId, const CommandArguments& arguments) {
+    std::string error;
+    Node* node = arguments.size() == 1 ? findScriptNode(arguments[0], error) : nullptr;
+    if (!node) return {CommandStatus::BadArgument, error};
+    std::vector<AnimationAtom*> range;
+    if (AnimationGroup* root = rootChapterIfAny()) stepsAnimating(*root, node, range);
+    const std::string refusal =
+        replaceAnimatedObjectByWorkpart(range, host.session().picking().workparts(), host.session().undoStack());
+    if (refusal.empty()) return {};
+    reportMessage(refusal, 1, false);
+    return {CommandStatus::Refused, refusal};
 }
 
 bool canUndo(CommandHost& host) { return host.session().undoStack().canUndo(); }
@@ -90,6 +133,17 @@ constexpr CommandRow kRows[] = {
      "", "", false, onHost, nullptr},
     // The language menu's entries are built at run time; scripts name the language.
     {Language, 35000, M::None, false, "", "Show and edit the texts in that language", "", "", "", "language", "NAME", false, language, nullptr},
+    // The view selects workparts by clicks; scripts name the nodes.
+    {EditSelectWorkpart, 35100, M::None, false, "", "Make the nodes the workparts", "", "", "", "workpart", "NODE...",
+     false, selectWorkparts, nullptr},
+    // The structure editor's context menu offers it for its selected steps; scripts name them.
+    {EditReplaceByWorkpart, 35101, M::None, false, "Replace Animated Object by Workpart",
+     "Let the selected steps animate the workpart", "", "", "", "replace-by-workpart", "NODE", false,
+     replaceByWorkpart, nullptr},
+    {ViewPositionTool, 33110, M::View, true, "Position Tool", "Make points from picks and measure between them", "",
+     "actionPositionTool", "", "", "", false, onHost, nullptr},
+    {ViewDirectionTool, 33111, M::View, false, "Direction Tool", "Make a direction from picked faces or points", "",
+     "actionDirectionTool", "", "", "", false, onHost, nullptr},
 };
 
 constexpr bool rowsFollowIds() {

@@ -40,6 +40,10 @@ enum class CommandId : int {
     HelpAbout,
     HelpSupport,
     Language,
+    EditSelectWorkpart,
+    EditReplaceByWorkpart,
+    ViewPositionTool,
+    ViewDirectionTool,
     Count
 };
 

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "core/text_encoding.h"
 #include "scene/node.h"
 #include "scene/node_table.h"
@@ -103,12 +105,17 @@ bool parseScriptLine(std::string_view utf8Line, int lineNumber, ScriptCommand& c
             rest = {};
             break;
         }
-        std::string word;
-        if (!takeWord(rest, word)) {
-            error = name + ": unclosed quote in " + std::string(kind);
-            return false;
-        }
-        command.arguments.push_back(std::move(word));
+        // "KIND..." as the last argument takes every word left, at least one.
+        const bool repeated = kind.ends_with("...");
+        do {
+            std::string word;
+            if (!takeWord(rest, word)) {
+                error = name + ": unclosed quote in " + std::string(kind);
+                return false;
+            }
+            command.arguments.push_back(std::move(word));
+            skipBlanks(rest);
+        } while (repeated && !rest.empty());
     }
     skipBlanks(rest);
     if (!rest.empty()) {
@@ -158,14 +165,17 @@ ScriptResult runEditScript(CommandHost& host, std::string_view scriptText, std::
     }
     for (ScriptCommand& command : commands) {
         const std::vector<std::string_view> kinds = argumentKinds(*command.row);
-        for (std::size_t i = 0; i < kinds.size() && i < command.arguments.size(); ++i) {
+        for (std::size_t i = 0; i < command.arguments.size() && !kinds.empty(); ++i) {
+            std::string_view kind = kinds[std::min(i, kinds.size() - 1)];
+            if (i >= kinds.size() && !kind.ends_with("...")) break;
+            if (kind.ends_with("...")) kind.remove_suffix(3);
             std::string error;
-            if (kinds[i] == "NODE") {
+            if (kind == "NODE") {
                 // Earlier commands may have made or renamed nodes: names are looked up now.
                 Node* node = findScriptNode(command.arguments[i], error);
                 if (!node) return {2, command.line, located(scriptName, command.line, cp1252ToUtf8(error))};
                 command.arguments[i] = std::to_string(node->id());
-            } else if (kinds[i] == "PATH") {
+            } else if (kind == "PATH") {
                 struct stat info {};
                 if (::stat(command.arguments[i].c_str(), &info) != 0)
                     return {2, command.line,

@@ -10,6 +10,7 @@
 
 namespace kinemo {
 
+class Picking;
 class Playback;
 class PlaybackChapters;
 class PlayerPanelModel;
@@ -50,6 +51,9 @@ public:
     // named in a warning box, since a viewer would start it on a black scene.
     void checkViewpoints();
 
+    // The workpart selection and the routing of picks in the document.
+    Picking& picking() const { return *picking_; }
+
     // The undo stack of the document.
     UndoableStack& undoStack() const;
     // Undo and redo of the stack; false when nothing was taken back or done again.
@@ -89,6 +93,7 @@ private:
     void attachDrawer();
 
     std::shared_ptr<Renderer> renderer_;
+    std::unique_ptr<Picking> picking_;
     std::unique_ptr<SceneDrawer> drawer_;
     ViewPoint* drawnViewpoint_ = nullptr;
     std::unique_ptr<PlaybackChapters> chapters_;
