@@ -21,6 +21,12 @@ int detectCircleCommand(const std::vector<std::string_view>& args);
 int reduceCommand(const std::vector<std::string_view>& args);
 // edit FILE OUT [SCRIPT]: FILE opened, the edit script run on it, OUT written by its type.
 int editCommand(const std::vector<std::string_view>& args);
+// pick FILE X Y [options of render]: what a click at pixel (X, Y) of the picture render draws
+// hits, as JSON (node, shape, name, point, normal, distance).
+int pickCommand(const std::vector<std::string_view>& args);
+// measure FILE X1 Y1 X2 Y2 [options of render]: the distance, direction and vector between the
+// points two clicks hit, as JSON.
+int measureCommand(const std::vector<std::string_view>& args);
 // send CODE [ARG]: a steering record to the running desktop program.
 int sendCommand(const std::vector<std::string_view>& args);
 

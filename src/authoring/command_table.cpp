@@ -138,7 +138,7 @@ constexpr CommandRow kRows[] = {
      false, selectWorkparts, nullptr},
     // The structure editor's context menu offers it for its selected steps; scripts name them.
     {EditReplaceByWorkpart, 35101, M::None, false, "Replace Animated Object by Workpart",
-     "Let the selected steps animate the workpart", "", "", "", "replace-by-workpart", "NODE", false,
+     "Let the steps animate the workpart instead of their part", "", "", "", "replace-by-workpart", "NODE", false,
      replaceByWorkpart, nullptr},
     {ViewPositionTool, 33110, M::View, true, "Position Tool", "Make points from picks and measure between them", "",
      "actionPositionTool", "", "", "", false, onHost, nullptr},
