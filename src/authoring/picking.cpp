@@ -74,14 +74,13 @@ bool Picking::inGroup(const Node& node, const GroupNode* group) const {
     return group != nullptr && group->isAncestorOrSelfOf(&node);
 }
 
-std::optional<PickResult> Picking::cast(GroupNode& root, const Ray& ray) {
+std::optional<PickResult> Picking::cast(GroupNode& root, const Ray& ray) const {
     std::optional<PickResult> best = castRay(root, ray);
     // The marks group sits outside the document's tree.
     if (marks_ != nullptr && !marks_->isAncestorOrSelfOf(&root)) {
         std::optional<PickResult> mark = castRay(*marks_, ray);
         if (mark && (!best || mark->distance < best->distance)) best = mark;
     }
-    last_ = best;
     return best;
 }
 
@@ -92,6 +91,7 @@ Node* Picking::workpartOf(const Node& shape) const {
 }
 
 PickOutcome Picking::pickShape(const std::optional<PickResult>& pick, bool extend) {
+    last_ = pick;
     if (!pick) return PickOutcome::Background;
     ShapeNode* shape = pick->shape;
     if (shape == nullptr || shape->parent() == nullptr) {

@@ -59,10 +59,11 @@ public:
     void setSphereSelection(bool on) { sphereSelection_ = on; }
     Node* selectedMark() const { return selectedMark_; }
 
-    // The nearest shape below root (or among the marks) on the ray; kept as the last pick.
-    std::optional<PickResult> cast(GroupNode& root, const Ray& ray);
+    // The nearest shape below root (or among the marks) on the ray. Reads the tree only, so that
+    // the render thread can run it between two frames.
+    std::optional<PickResult> cast(GroupNode& root, const Ray& ray) const;
     const std::optional<PickResult>& lastPick() const { return last_; }
-    // Routes a pick (none: the background). extend: Shift was held.
+    // Routes a pick (none: the background) and keeps it as the last pick. extend: Shift was held.
     PickOutcome pickShape(const std::optional<PickResult>& pick, bool extend);
     // A node picked as a whole (a viewpoint or text area from the structure): the workpart when
     // no tool waits, else "Selection ignored".

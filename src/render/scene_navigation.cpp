@@ -74,7 +74,30 @@ Bounds SceneNavigation::rootBounds() {
 }
 
 void SceneNavigation::fitToWorkpart() {
-    if (ViewPoint* v = currentViewpoint()) fitToBoundingBox(*v, *root_);
+    ViewPoint* v = currentViewpoint();
+    if (v == nullptr) return;
+    const std::vector<Node*> parts = workparts_ ? workparts_() : std::vector<Node*>();
+    if (parts.empty()) {
+        fitToBoundingBox(*v, *root_);
+        return;
+    }
+    BoundingBox world;
+    for (Node* n : parts) {
+        if (GroupNode* g = n->asGroupNode()) g->updateBounds();
+        n->extendBounds(world);
+    }
+    fitToWorldBox(*v, world);
+}
+
+void SceneNavigation::setPickRouting(PickCast cast, PickRoute route) {
+    cast_ = std::move(cast);
+    route_ = std::move(route);
+}
+
+std::optional<PickResult> SceneNavigation::castPick(const Ray& ray) { return cast_ ? cast_(ray) : castRay(*root_, ray); }
+
+void SceneNavigation::picked(const std::optional<PickResult>& pick, bool extend) {
+    if (route_) route_(pick, extend);
 }
 
 void SceneNavigation::initialView() {
