@@ -235,7 +235,7 @@ void PositionTool::addPoint(const Point3& point) {
     sphere->setRadius(markRadius_);
     shape->setGeometry(std::move(sphere));
     group->addChild(std::move(shape));
-    marks_.push_back(marksGroup_->addChild(std::move(group)));
+    editMarks([&] { marks_.push_back(marksGroup_->addChild(std::move(group))); });
     reportMessage("Point added", 1, false);
 }
 
@@ -243,13 +243,23 @@ bool PositionTool::removeMark(Node* mark) {
     const auto it = std::find(marks_.begin(), marks_.end(), mark);
     if (it == marks_.end()) return false;
     marks_.erase(it);
-    marksGroup_->removeChild(mark);
+    editMarks([&] { marksGroup_->removeChild(mark); });
     return true;
 }
 
 void PositionTool::removeAllMarksQuietly() {
-    for (Node* m : marks_) marksGroup_->removeChild(m);
+    if (marks_.empty()) return;
+    editMarks([&] {
+        for (Node* m : marks_) marksGroup_->removeChild(m);
+    });
     marks_.clear();
+}
+
+void PositionTool::editMarks(const std::function<void()>& change) {
+    if (treeEdit_)
+        treeEdit_(change);
+    else
+        change();
 }
 
 void PositionTool::removeAllMarks() {

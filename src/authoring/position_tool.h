@@ -3,6 +3,7 @@
 // cylinder, the midpoint of two points, the centre of a circle through three), the measurement
 // between two points, and the marks it leaves in the scene as spheres "Sphere%d".
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,12 +77,17 @@ public:
     bool removeMark(Node* mark);
     // Removes every mark and reports "All marks have been removed".
     void removeAllMarks();
+    // Runs a change of the marks group: the host holds the renderer still around it, since the
+    // render thread casts picks against the marks. Without one the change runs at once.
+    using TreeEdit = std::function<void(const std::function<void()>& change)>;
+    void setTreeEdit(TreeEdit edit) { treeEdit_ = std::move(edit); }
     // Sphere radius of new marks (world units).
     void setMarkRadius(float radius) { markRadius_ = radius; }
 
 private:
     void prompt();
     void removeAllMarksQuietly();
+    void editMarks(const std::function<void()>& change);
     PositionMode mode_ = PositionMode::CursorLocation;
     GroupNode* marksGroup_;
     std::vector<Point3> pending_;
@@ -91,6 +97,7 @@ private:
     bool keep_ = false;
     float markRadius_ = 1.0f;
     Point3 viewDirection_{0, 0, -1};
+    TreeEdit treeEdit_;
 };
 
 }  // namespace kinemo

@@ -17,6 +17,7 @@
 
 #include "animation/animation_group.h"
 #include "authoring/command_table.h"
+#include "authoring/picking.h"
 #include "core/undoable_stack.h"
 #include "animation/player_panel_model.h"
 #include "core/definitions.h"
@@ -31,6 +32,7 @@
 #include "scene/scene.h"
 #include "text/translator.h"
 #include "ui/desktop_services.h"
+#include "ui/pick_tool_windows.h"
 #include "ui/player_panel.h"
 #include "ui/qt_platform.h"
 #include "ui/timing_window.h"
@@ -110,7 +112,19 @@ CMainFrame::CMainFrame(QtPlatform& platform, DesktopServices& services)
     services_.onSceneChanged = [this](GroupNode* root) {
         shownChapter_ = nullptr;
 #ifdef KINEMO_HAVE_SCENE_NAVIGATION
-        viewerView_->setNavigationScene(root ? std::make_shared<SceneNavigation>(*root) : nullptr);
+        std::shared_ptr<SceneNavigation> navigation;
+        if (root) {
+            navigation = std::make_shared<SceneNavigation>(*root);
+            Picking& picking = session().picking();
+            // The cast runs on the render thread and reads only the tree; the routing changes the
+            // selection here.
+            navigation->setPickRouting([&picking, root](const Ray& ray) { return picking.cast(*root, ray); },
+                                       [this](const std::optional<PickResult>& pick, bool extend) {
+                                           picked(pick, extend);
+                                       });
+            navigation->setWorkparts([&picking] { return picking.workparts().nodes(); });
+        }
+        viewerView_->setNavigationScene(navigation);
 #else
         (void)root;
 #endif
@@ -260,6 +274,8 @@ CommandOutcome CMainFrame::hostCommand(CommandId id, const CommandArguments& arg
         case CommandId::FileImageSequence: toggleImageSequence(); break;
         case CommandId::FileExit: logic_.closeMainWindow(); break;
         case CommandId::ViewFitToWorkpart: fitToWorkpart(); break;
+        case CommandId::ViewPositionTool: openPositionTool(); break;
+        case CommandId::ViewDirectionTool: openDirectionTool(); break;
         case CommandId::ViewInitialView: initialView(); break;
         case CommandId::ViewTranslateMode: setMouseMode(MouseMode::Translate); break;
         case CommandId::ViewRotateMode: setMouseMode(MouseMode::Rotate); break;
@@ -319,6 +335,34 @@ void CMainFrame::showChapterList() {
         if (entries[i].checked) current = int(i);
     }
     playerPanel_->setChapterEntries(titles, current);
+}
+
+void CMainFrame::picked(const std::optional<PickResult>& pick, bool extend) {
+    session().picking().pickShape(pick, extend);
+    if (positionTool_ && positionTool_->isVisible()) positionTool_->refresh();
+    if (directionTool_ && directionTool_->isVisible()) directionTool_->refresh();
+    // The workpart flags and the marks are drawn anew.
+    if (Renderer* renderer = session().renderer()) renderer->requestRedraw();
+}
+
+void CMainFrame::openPositionTool() {
+    Scene* scene = session().scene();
+    if (!scene) return;
+    if (!positionTool_) {
+        positionTool_ = new PositionToolWindow(
+            session().picking(), scene->tempDatumLayer(),
+            [this](const std::function<void()>& change) { session().changeScene(change); }, this);
+    }
+    if (directionTool_) directionTool_->hide();
+    positionTool_->show();
+    positionTool_->raise();
+}
+
+void CMainFrame::openDirectionTool() {
+    if (!directionTool_) directionTool_ = new DirectionToolWindow(session().picking(), this);
+    if (positionTool_) positionTool_->hide();
+    directionTool_->show();
+    directionTool_->raise();
 }
 
 void CMainFrame::fitToWorkpart() {

@@ -26,6 +26,8 @@ class DesktopServices;
 class PlayerPanel;
 class QtPlatform;
 class TimingWindow;
+class PositionToolWindow;
+class DirectionToolWindow;
 class ViewerView;
 class DynamicMenu;
 
@@ -78,6 +80,11 @@ public:
     // "Start Write Image Sequence": starts or stops the recording of the view.
     void toggleImageSequence();
     TimingWindow* timingWindow() const { return timingWindow_; }
+    // The position and direction tools, made when first opened.
+    PositionToolWindow* positionTool() const { return positionTool_; }
+    DirectionToolWindow* directionTool() const { return directionTool_; }
+    // A pick of the 3D view, on the interface thread: routed, then the view and the tools follow.
+    void picked(const std::optional<PickResult>& pick, bool extend);
     QMenu* chapterMenu() const { return chapterMenu_; }
     QMenu* languageMenu() const { return languageMenu_; }
     QMenu* viewpointMenu() const { return viewpointMenu_; }
@@ -120,6 +127,10 @@ private:
     QAction* modeActions_[3] = {};
     std::array<QAction*, std::size_t(CommandId::Count)> commandActions_{};
     TimingWindow* timingWindow_ = nullptr;
+    PositionToolWindow* positionTool_ = nullptr;
+    DirectionToolWindow* directionTool_ = nullptr;
+    void openPositionTool();
+    void openDirectionTool();
     const void* shownChapter_ = nullptr;
     bool playing_ = false;
     bool initialised_ = false;
