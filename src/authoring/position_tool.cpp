@@ -128,8 +128,11 @@ CircleCentre circleCentreOf3Points(const Point3& p1, const Point3& p2, const Poi
 
 PositionTool::PositionTool(GroupNode& marks) : marksGroup_(&marks) { prompt(); }
 
-PositionTool::~PositionTool() {
+PositionTool::~PositionTool() { closed(); }
+
+void PositionTool::closed() {
     if (!keep_) removeAllMarksQuietly();
+    pending_.clear();
 }
 
 void PositionTool::setMode(PositionMode mode) {

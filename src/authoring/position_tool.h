@@ -75,6 +75,8 @@ public:
     void setKeepMarks(bool keep) { keep_ = keep; }
     // Removes one mark of this tool (from the scene); false when it is not one.
     bool removeMark(Node* mark);
+    // The tool's window closed: the marks go unless "Keep Mark" is on.
+    void closed();
     // Removes every mark and reports "All marks have been removed".
     void removeAllMarks();
     // Runs a change of the marks group: the host holds the renderer still around it, since the

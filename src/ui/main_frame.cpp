@@ -1,6 +1,7 @@
 #include "ui/main_frame.h"
 
 #include <QAction>
+#include <cmath>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,6 +30,7 @@
 #include "render/render_context.h"
 #include "render/renderer.h"
 #include "render/view_event.h"
+#include "scene/bounding_box.h"
 #include "scene/scene.h"
 #include "text/translator.h"
 #include "ui/desktop_services.h"
@@ -352,6 +354,14 @@ void CMainFrame::openPositionTool() {
         positionTool_ = new PositionToolWindow(
             session().picking(), scene->tempDatumLayer(),
             [this](const std::function<void()>& change) { session().changeScene(change); }, this);
+        // Marks a little larger than a pixel at the distance the whole scene fills the view.
+        BoundingBox box;
+        scene->root().updateBounds();
+        scene->root().extendBounds(box);
+        if (!box.isEmpty()) {
+            const float d[3] = {box.max[0] - box.min[0], box.max[1] - box.min[1], box.max[2] - box.min[2]};
+            positionTool_->tool().setMarkRadius(0.005f * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+        }
     }
     if (directionTool_) directionTool_->hide();
     positionTool_->show();

@@ -94,6 +94,7 @@ void PositionToolWindow::hideEvent(QHideEvent* event) {
     if (picking_.handler() == tool_.get()) picking_.setHandler(nullptr);
     picking_.setSphereSelection(false);
     removeMark_->setChecked(false);
+    tool_->closed();
     QDialog::hideEvent(event);
 }
 
