@@ -73,7 +73,9 @@ TEST(CommandTable, EveryScriptCommandRunsFromAScript) {
         // The script was right (not 2); the program may still refuse what the guide does not allow,
         // like replacing the part of a step that has none.
         EXPECT_NE(result.status, 2) << line << ": " << result.message;
-        if (row.id != CommandId::EditReplaceByWorkpart) EXPECT_EQ(result.status, 0) << line << ": " << result.message;
+        if (row.id != CommandId::EditReplaceByWorkpart) {
+            EXPECT_EQ(result.status, 0) << line << ": " << result.message;
+        }
         ASSERT_EQ(ran.size(), 1u) << line;
         EXPECT_EQ(ran[0], row.id) << line;
         undoStack().clear();

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <random>
 
+#include "authoring/engine_session.h"
+#include "authoring/picking.h"
 #include "core/headless_platform.h"
 #include "core/messages.h"
 #include "core/platform.h"
 #include "geometry/shape_node.h"
 #include "scene/group_node.h"
+#include "scene/scene.h"
 
 namespace kinemo {
 namespace {
@@ -154,6 +157,31 @@ TEST_F(PositionToolTest, CircleModePromptsForThreePointsAndRefusesALine) {
     ASSERT_TRUE(tool.currentPoint());
     EXPECT_NEAR((*tool.currentPoint())[0], 1.0, 1e-12);
     EXPECT_NEAR((*tool.currentPoint())[1], 1.0, 1e-12);
+}
+
+// A click on the plate beside its hole, as the view casts it, puts the new point on the hole's
+// centre; a click far from the hole adds nothing.
+TEST_F(PositionToolTest, DetectCenterFindsTheHoleBesideThePickedPoint) {
+    EngineSession session;
+    ASSERT_TRUE(session.open(KINEMO_PLATE_WITH_HOLE, EngineSession::OpenFor::Reading));
+    Scene& scene = *session.scene();
+    {
+        PositionTool tool(scene.tempDatumLayer());
+        tool.setMode(PositionMode::DetectCenter);
+        EXPECT_EQ(promptText(),
+                  "Select cylinder top, cylinder outside, cylinder inside or surface beside circular hole");
+        const std::optional<PickResult> hit = session.picking().cast(scene.root(), Ray{{103.5f, 50.3f, 20}, {0, 0, -1}});
+        ASSERT_TRUE(hit);
+        tool.onPick(*hit);
+        ASSERT_TRUE(tool.currentPoint());
+        EXPECT_NEAR((*tool.currentPoint())[0], 100.0, 1e-3);
+        EXPECT_NEAR((*tool.currentPoint())[1], 50.0, 1e-3);
+        EXPECT_NEAR((*tool.currentPoint())[2], 0.0, 1e-3);
+        EXPECT_EQ(tool.marks().size(), 1u);
+        tool.onPick(*session.picking().cast(scene.root(), Ray{{109.0f, 58.0f, 20}, {0, 0, -1}}));
+        EXPECT_EQ(tool.marks().size(), 1u);
+    }
+    session.discard();
 }
 
 TEST(PositionModes, NamesRoundTrip) {
