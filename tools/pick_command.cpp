@@ -159,8 +159,9 @@ int pickCommand(const std::vector<std::string_view>& args) {
     if (!openView("pick", std::string(args[0]), view, session, camera)) return 1;
     const std::optional<PickResult> hit = pickAt(session, camera, view, x, y);
     if (!hit) {
-        std::printf("{\"node\": -1, \"shape\": null, \"name\": null, \"point\": null, \"normal\": null, "
-                    "\"distance\": null}\n");
+        std::printf(
+            "{\"node\": -1, \"shape\": null, \"name\": null, \"point\": null, \"normal\": null, "
+            "\"distance\": null}\n");
         return 0;
     }
     const Node* node = session.picking().workpartOf(*hit->shape);

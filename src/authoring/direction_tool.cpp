@@ -26,15 +26,15 @@ void DirectionTool::setMode(DirectionMode mode) {
 
 void DirectionTool::prompt() {
     switch (mode_) {
-    case DirectionMode::NormalToFace:
-        setPromptText("Select Face");
-        break;
-    case DirectionMode::EdgeBetweenFaces:
-        setPromptText(pending_.empty() ? "Select First Plain" : "Select Second Plain");
-        break;
-    case DirectionMode::FromFirstToSecondPoint:
-        setPromptText(pending_.empty() ? "Select First Point" : "Select Second Point");
-        break;
+        case DirectionMode::NormalToFace:
+            setPromptText("Select Face");
+            break;
+        case DirectionMode::EdgeBetweenFaces:
+            setPromptText(pending_.empty() ? "Select First Plain" : "Select Second Plain");
+            break;
+        case DirectionMode::FromFirstToSecondPoint:
+            setPromptText(pending_.empty() ? "Select First Point" : "Select Second Point");
+            break;
     }
 }
 
@@ -49,27 +49,28 @@ void DirectionTool::onPick(const PickResult& pick) {
 
 void DirectionTool::onPointSelect(const Point3& point, const Point3& normal) {
     switch (mode_) {
-    case DirectionMode::NormalToFace:
-        setWorldDirection(normal);
-        break;
-    case DirectionMode::EdgeBetweenFaces:
-        pending_.push_back(normal);
-        if (pending_.size() == 2) {
-            const Point3& a = pending_[0];
-            const Point3& b = pending_[1];
-            pending_.clear();
-            setWorldDirection(Point3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]});
-        }
-        break;
-    case DirectionMode::FromFirstToSecondPoint:
-        pending_.push_back(point);
-        if (pending_.size() == 2) {
-            const Measurement m = measureTwoPoints(pending_[0], pending_[1]);
-            pending_.clear();
-            // Equal points have no direction: the tool says so instead of normalising nothing.
-            setWorldDirection(m.direction ? m.vector : Point3{0, 0, 0});
-        }
-        break;
+        case DirectionMode::NormalToFace:
+            setWorldDirection(normal);
+            break;
+        case DirectionMode::EdgeBetweenFaces:
+            pending_.push_back(normal);
+            if (pending_.size() == 2) {
+                const Point3& a = pending_[0];
+                const Point3& b = pending_[1];
+                pending_.clear();
+                setWorldDirection(
+                    Point3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]});
+            }
+            break;
+        case DirectionMode::FromFirstToSecondPoint:
+            pending_.push_back(point);
+            if (pending_.size() == 2) {
+                const Measurement m = measureTwoPoints(pending_[0], pending_[1]);
+                pending_.clear();
+                // Equal points have no direction: the tool says so instead of normalising nothing.
+                setWorldDirection(m.direction ? m.vector : Point3{0, 0, 0});
+            }
+            break;
     }
     prompt();
 }

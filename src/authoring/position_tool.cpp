@@ -144,20 +144,20 @@ void PositionTool::setMode(PositionMode mode) {
 
 void PositionTool::prompt() {
     switch (mode_) {
-    case PositionMode::CursorLocation:
-        setPromptText("Select Point");
-        break;
-    case PositionMode::DetectCenter:
-        setPromptText("Select cylinder top, cylinder outside, cylinder inside or surface beside circular hole");
-        break;
-    case PositionMode::Midpoint:
-    case PositionMode::MeasureTwoPoints:
-        setPromptText(pending_.empty() ? "Select first point" : "Select second point");
-        break;
-    case PositionMode::CircleCenter:
-        setPromptText(pending_.empty() ? "Select first point"
-                                       : (pending_.size() == 1 ? "Select second point" : "Select third point"));
-        break;
+        case PositionMode::CursorLocation:
+            setPromptText("Select Point");
+            break;
+        case PositionMode::DetectCenter:
+            setPromptText("Select cylinder top, cylinder outside, cylinder inside or surface beside circular hole");
+            break;
+        case PositionMode::Midpoint:
+        case PositionMode::MeasureTwoPoints:
+            setPromptText(pending_.empty() ? "Select first point" : "Select second point");
+            break;
+        case PositionMode::CircleCenter:
+            setPromptText(pending_.empty() ? "Select first point"
+                                           : (pending_.size() == 1 ? "Select second point" : "Select third point"));
+            break;
     }
 }
 
@@ -186,43 +186,43 @@ void PositionTool::onPick(const PickResult& pick) {
 
 void PositionTool::processPoint(const Point3& point) {
     switch (mode_) {
-    case PositionMode::CursorLocation:
-    case PositionMode::DetectCenter:
-        addPoint(point);
-        break;
-    case PositionMode::Midpoint:
-        pending_.push_back(point);
-        if (pending_.size() == 2) {
-            const Point3& a = pending_[0];
-            const Point3& b = pending_[1];
-            addPoint(Point3{(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2});
-            pending_.clear();
-        }
-        break;
-    case PositionMode::MeasureTwoPoints:
-        pending_.push_back(point);
-        if (pending_.size() == 2) {
-            measurement_ = measureTwoPoints(pending_[0], pending_[1]);
-            pending_.clear();
-            showMessageBox(measurementText(*measurement_), "Measurement", MessageIcon::Information);
-        }
-        break;
-    case PositionMode::CircleCenter:
-        pending_.push_back(point);
-        if (pending_.size() == 3) {
-            const CircleCentre c = circleCentreOf3Points(pending_[0], pending_[1], pending_[2]);
-            pending_.clear();
-            if (c.centre) {
-                addPoint(*c.centre);
-            } else {
-                logLine(c.logLine);
-                showMessageBox(c.message, "Circle Center Of 3 Points", MessageIcon::Warning);
+        case PositionMode::CursorLocation:
+        case PositionMode::DetectCenter:
+            addPoint(point);
+            break;
+        case PositionMode::Midpoint:
+            pending_.push_back(point);
+            if (pending_.size() == 2) {
+                const Point3& a = pending_[0];
+                const Point3& b = pending_[1];
+                addPoint(Point3{(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2});
+                pending_.clear();
             }
-        }
-        break;
-    default:
-        logLine("PointPanel.processPoint unknown mode ");
-        break;
+            break;
+        case PositionMode::MeasureTwoPoints:
+            pending_.push_back(point);
+            if (pending_.size() == 2) {
+                measurement_ = measureTwoPoints(pending_[0], pending_[1]);
+                pending_.clear();
+                showMessageBox(measurementText(*measurement_), "Measurement", MessageIcon::Information);
+            }
+            break;
+        case PositionMode::CircleCenter:
+            pending_.push_back(point);
+            if (pending_.size() == 3) {
+                const CircleCentre c = circleCentreOf3Points(pending_[0], pending_[1], pending_[2]);
+                pending_.clear();
+                if (c.centre) {
+                    addPoint(*c.centre);
+                } else {
+                    logLine(c.logLine);
+                    showMessageBox(c.message, "Circle Center Of 3 Points", MessageIcon::Warning);
+                }
+            }
+            break;
+        default:
+            logLine("PointPanel.processPoint unknown mode ");
+            break;
     }
     prompt();
 }

@@ -8,7 +8,7 @@ namespace kinemo {
 class FaceObject;
 
 struct TriangleHit {
-    double t = 1.0e30;                  // along the ray, in units of its direction's length
+    double t = 1.0e30;                   // along the ray, in units of its direction's length
     double normal[3] = {0.0, 0.0, 0.0};  // unit, by the triangle's winding
     std::int32_t triangle = -1;          // the triangle's number in the face set's index
 };

@@ -53,7 +53,8 @@ void apply(const double m[9], const double v[3], double out[3]) {
 
 // Normals go by the inverse transpose, so that they stay perpendicular to faces under scaling.
 void normalToWorld(const Frame& f, const double local[3], double out[3]) {
-    for (int i = 0; i < 3; ++i) out[i] = f.inverse[i] * local[0] + f.inverse[3 + i] * local[1] + f.inverse[6 + i] * local[2];
+    for (int i = 0; i < 3; ++i)
+        out[i] = f.inverse[i] * local[0] + f.inverse[3 + i] * local[1] + f.inverse[6 + i] * local[2];
     const double len = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
     if (len > 0.0 && std::isfinite(len))
         for (int i = 0; i < 3; ++i) out[i] /= len;

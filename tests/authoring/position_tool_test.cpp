@@ -170,7 +170,8 @@ TEST_F(PositionToolTest, DetectCenterFindsTheHoleBesideThePickedPoint) {
         tool.setMode(PositionMode::DetectCenter);
         EXPECT_EQ(promptText(),
                   "Select cylinder top, cylinder outside, cylinder inside or surface beside circular hole");
-        const std::optional<PickResult> hit = session.picking().cast(scene.root(), Ray{{103.5f, 50.3f, 20}, {0, 0, -1}});
+        const std::optional<PickResult> hit =
+            session.picking().cast(scene.root(), Ray{{103.5f, 50.3f, 20}, {0, 0, -1}});
         ASSERT_TRUE(hit);
         tool.onPick(*hit);
         ASSERT_TRUE(tool.currentPoint());

@@ -199,8 +199,9 @@ TEST_F(RayCastTest, NavigationCentreLiesOnTheSurfaceNotOnTheBox) {
     testing::TreeBuilder b(*scene.root);
     b.group("p");
     // A triangle in the plane z = 0 whose box reaches z = 1 only through its other corner.
-    testing::readInto(b.current(), "Shape { geometry IndexedFaceSet { coord Coordinate { point [ -1 -1 0, 1 -1 0, 0 1 1 ] }"
-                                   " coordIndex [ 0 1 2 -1 ] } }\n");
+    testing::readInto(b.current(),
+                      "Shape { geometry IndexedFaceSet { coord Coordinate { point [ -1 -1 0, 1 -1 0, 0 1 1 ] }"
+                      " coordIndex [ 0 1 2 -1 ] } }\n");
     SceneNavigation nav(*scene.root);
     const std::optional<RayHit> hit = nav.hitTest(Ray{{0.0f, -0.9f, 10.0f}, {0, 0, -1}});
     ASSERT_TRUE(hit);
