@@ -129,7 +129,18 @@ void ViewNavigation::resize(int width, int height) { queue(std::make_shared<V_Ev
 
 void ViewNavigation::setRotationCentre(float x, float y) {
     if (scene_ == nullptr) return;
-    if (std::optional<RayHit> hit = scene_->hitTest(renderer_.pickRayWorld(x, y)); hit && hit->node != nullptr) {
+    const Ray ray = renderer_.pickRayWorld(x, y);
+    std::optional<RayHit> hit;
+    // The parts' transforms belong to the render thread while it runs (playback moves them): the
+    // surface under the cursor is found there, between two frames. A job that times out may still
+    // run later, so it owns what it touches.
+    if (!renderer_.isRunning()) {
+        hit = scene_->hitTest(ray);
+    } else {
+        auto found = std::make_shared<std::optional<RayHit>>();
+        if (renderer_.runOnRenderThread([found, scene = scene_, ray] { *found = scene->hitTest(ray); })) hit = *found;
+    }
+    if (hit && hit->node != nullptr) {
         centreNode_ = hit->node;
         centre_ = hit->point;
         return;

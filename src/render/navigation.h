@@ -32,8 +32,9 @@ struct RayHit {
     float distance = 0.0f;
 };
 
-// What navigation needs of the open scene. getCamera / setCamera run on the render thread (from the
-// events); the rest on the interface thread.
+// What navigation needs of the open scene. getCamera, setCamera, hitTest and castPick run on the
+// render thread while it runs (from the events and between frames); the rest on the interface
+// thread.
 class NavigationScene : public NavigationCamera {
 public:
     // The nearest shape hit by a world ray.
