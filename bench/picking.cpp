@@ -16,10 +16,11 @@ namespace kinemo {
 namespace {
 
 constexpr int kParts = 2000;
-constexpr int kGrid = 17;  // points per side: 16 x 16 quads, 512 triangles
+constexpr int kGrid = 17;      // points per side: 16 x 16 quads, 512 triangles
+constexpr int kBigGrid = 708;  // one part of about a million triangles
 
 // A dome over the unit square, as a face set.
-std::string domeText() {
+std::string domeText(int kGrid = kinemo::kGrid) {
     std::string points, index;
     for (int j = 0; j < kGrid; ++j)
         for (int i = 0; i < kGrid; ++i) {
@@ -73,6 +74,27 @@ void BM_PickInAnAssemblyOfAMillionTriangles(benchmark::State& state) {
     state.counters["hit_fraction"] = double(hits) / double(state.iterations());
 }
 BENCHMARK(BM_PickInAnAssemblyOfAMillionTriangles)->Unit(benchmark::kMillisecond);
+
+// The other extreme: the million triangles in one part, where only its box can be skipped.
+void BM_PickInOnePartOfAMillionTriangles(benchmark::State& state) {
+    static testing::TestScene scene;
+    static bool built = false;
+    if (!built) {
+        registerShapeReaders();
+        readingState().source = SourceType::Vrml2;
+        testing::TreeBuilder b(*scene.root);
+        b.group("part").scale(10.0f, 10.0f, 10.0f);
+        testing::readInto(b.current(), domeText(kBigGrid));
+        built = true;
+    }
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-4.0f, 4.0f);
+    for (auto _ : state) {
+        const Ray ray{{u(rng), u(rng), 30.0f}, {0.0f, 0.0f, -1.0f}};
+        benchmark::DoNotOptimize(castRay(*scene.root, ray));
+    }
+}
+BENCHMARK(BM_PickInOnePartOfAMillionTriangles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kinemo

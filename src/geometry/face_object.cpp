@@ -357,6 +357,10 @@ float FaceObject::intersectRay(float hit[3], const float origin[3], const float 
 
 void FaceObject::prepare() {
     if (state_ == Ready) return;
+    {
+        std::lock_guard<std::mutex> lock(rayBoxesMutex_);
+        rayBoxes_.reset();
+    }
     if ((!coordIndex || !points) && !lineIndex) {
         ++readingState().emptyFaces;
         if (++emptyFaceWarnings() < 10) sceneReport("empty face object", 0, false);
