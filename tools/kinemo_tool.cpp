@@ -43,6 +43,10 @@ const Command kCommands[] = {
     {"send", "send CODE ARG", "send a steering command to a running kinemo", kinemo::tool::sendCommand},
     {"detect-circle", "detect-circle FILE NODE X Y Z", "print the hole or cylinder at a point of a part, as JSON",
      kinemo::tool::detectCircleCommand},
+    {"pick", "pick FILE X Y [options of render]", "print what a click at a pixel of the rendered view hits, as JSON",
+     kinemo::tool::pickCommand},
+    {"measure", "measure FILE X1 Y1 X2 Y2 [options of render]",
+     "print the distance between the points two clicks hit, as JSON", kinemo::tool::measureCommand},
 };
 
 void printHelp(std::FILE* out) {

@@ -26,6 +26,12 @@ int editCommand(const std::vector<std::string_view>& args);
 // export-moves FILE OUT: the motion table of FILE (translations, rotations and helical motions
 // with their durations, tab-separated) written to OUT.
 int exportMovesCommand(const std::vector<std::string_view>& args);
+// pick FILE X Y [options of render]: what a click at pixel (X, Y) of the picture render draws
+// hits, as JSON (node, shape, name, point, normal, distance).
+int pickCommand(const std::vector<std::string_view>& args);
+// measure FILE X1 Y1 X2 Y2 [options of render]: the distance, direction and vector between the
+// points two clicks hit, as JSON.
+int measureCommand(const std::vector<std::string_view>& args);
 // send CODE [ARG]: a steering record to the running desktop program.
 int sendCommand(const std::vector<std::string_view>& args);
 

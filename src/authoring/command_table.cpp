@@ -3,11 +3,15 @@
 #include <array>
 #include <optional>
 
+#include "animation/animation_group.h"
 #include "authoring/edit_script.h"
 #include "authoring/engine_session.h"
 #include "authoring/motion_table.h"
-#include "core/platform.h"
+#include "authoring/picking.h"
+#include "authoring/replace_by_workpart.h"
 #include "authoring/structure_editor.h"
+#include "core/messages.h"
+#include "core/platform.h"
 #include "core/undoable_stack.h"
 
 namespace kinemo {
@@ -114,6 +118,44 @@ CommandOutcome structure(CommandHost& host, CommandId id, const CommandArguments
     }
 }
 
+// As if each node were picked, Shift held from the second on.
+CommandOutcome selectWorkparts(CommandHost& host, CommandId, const CommandArguments& arguments) {
+    WorkpartSelection& selection = host.session().picking().workparts();
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string error;
+        Node* node = findScriptNode(arguments[i], error);
+        if (!node) return {CommandStatus::BadArgument, error};
+        if (!selection.select(*node, i > 0) && !selection.contains(node))
+            return {CommandStatus::Refused, "Select with shift not processed, nodes have different parents"};
+    }
+    return {};
+}
+
+void stepsAnimating(AnimationGroup& chapter, const Node* node, std::vector<AnimationAtom*>& out) {
+    for (std::size_t i = 0; i < chapter.childCount(); ++i) {
+        AnimationAtom* step = chapter.child(i);
+        if (AnimationGroup* g = step->asAnimationGroup()) {
+            if (g->referencedChapter() == nullptr) stepsAnimating(*g, node, out);
+        } else if (step->getComponent() == node) {
+            out.push_back(step);
+        }
+    }
+}
+
+// Scripts have no step selection: the range is every step that animates the node named.
+CommandOutcome replaceByWorkpart(CommandHost& host, CommandId, const CommandArguments& arguments) {
+    std::string error;
+    Node* node = arguments.size() == 1 ? findScriptNode(arguments[0], error) : nullptr;
+    if (!node) return {CommandStatus::BadArgument, error};
+    std::vector<AnimationAtom*> range;
+    if (AnimationGroup* root = rootChapterIfAny()) stepsAnimating(*root, node, range);
+    const std::string refusal =
+        replaceAnimatedObjectByWorkpart(range, host.session().picking().workparts(), host.session().undoStack());
+    if (refusal.empty()) return {};
+    reportMessage(refusal, 1, false);
+    return {CommandStatus::Refused, refusal};
+}
+
 bool canUndo(CommandHost& host) { return host.session().undoStack().canUndo(); }
 bool canRedo(CommandHost& host) { return host.session().undoStack().canRedo(); }
 
@@ -214,6 +256,17 @@ constexpr CommandRow kRows[] = {
      "", "actionEditText", "", "edit-text", "TEXT", false, structure, nullptr},
     {StructureEditPause, 36017, M::None, false, "Edit Step", "Set the selected pause's length in ms", "",
      "actionEditPause", "", "edit-pause", "NUMBER", false, structure, nullptr},
+    // The view selects workparts by clicks; scripts name the nodes.
+    {EditSelectWorkpart, 35100, M::None, false, "", "Make the nodes the workparts", "", "", "", "workpart", "NODE...",
+     false, selectWorkparts, nullptr},
+    // The structure editor's context menu offers it for its selected steps; scripts name them.
+    {EditReplaceByWorkpart, 35101, M::None, false, "Replace Animated Object by Workpart",
+     "Let the steps animate the workpart instead of their part", "", "", "", "replace-by-workpart", "NODE", false,
+     replaceByWorkpart, nullptr},
+    {ViewPositionTool, 33110, M::View, true, "Position Tool", "Make points from picks and measure between them", "",
+     "actionPositionTool", "", "", "", false, onHost, nullptr},
+    {ViewDirectionTool, 33111, M::View, false, "Direction Tool", "Make a direction from picked faces or points", "",
+     "actionDirectionTool", "", "", "", false, onHost, nullptr},
 };
 
 constexpr bool rowsFollowIds() {

@@ -62,6 +62,10 @@ enum class CommandId : int {
     StructureAddDisappear,
     StructureEditText,
     StructureEditPause,
+    EditSelectWorkpart,
+    EditReplaceByWorkpart,
+    ViewPositionTool,
+    ViewDirectionTool,
     Count
 };
 

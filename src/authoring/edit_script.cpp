@@ -118,12 +118,17 @@ bool parseScriptLine(std::string_view utf8Line, int lineNumber, ScriptCommand& c
             rest = {};
             break;
         }
-        std::string word;
-        if (!takeWord(rest, word)) {
-            error = name + ": unclosed quote in " + std::string(kind);
-            return false;
-        }
-        command.arguments.push_back(std::move(word));
+        // "KIND..." as the last argument takes every word left, at least one.
+        const bool repeated = kind.ends_with("...");
+        do {
+            std::string word;
+            if (!takeWord(rest, word)) {
+                error = name + ": unclosed quote in " + std::string(kind);
+                return false;
+            }
+            command.arguments.push_back(std::move(word));
+            skipBlanks(rest);
+        } while (repeated && !rest.empty());
     }
     skipBlanks(rest);
     if (!rest.empty()) {
@@ -174,10 +179,11 @@ ScriptResult runEditScript(CommandHost& host, std::string_view scriptText, std::
     for (ScriptCommand& command : commands) {
         const std::vector<std::string_view> kinds = argumentKinds(*command.row);
         for (std::size_t i = 0; i < command.arguments.size() && !kinds.empty(); ++i) {
-            std::string error;
             std::string_view kind = kinds[std::min(i, kinds.size() - 1)];
             if (i >= kinds.size() && !kind.ends_with("...")) break;
-            if (kind == "NODE" || kind == "NODE...") {
+            if (kind.ends_with("...")) kind.remove_suffix(3);
+            std::string error;
+            if (kind == "NODE") {
                 // Earlier commands may have made or renamed nodes: names are looked up now.
                 Node* node = findScriptNode(command.arguments[i], error);
                 if (!node) return {2, command.line, located(scriptName, command.line, cp1252ToUtf8(error))};

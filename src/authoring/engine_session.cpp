@@ -7,6 +7,7 @@
 #include "animation/playback.h"
 #include "animation/player_panel_model.h"
 #include "animation/text_step.h"
+#include "authoring/picking.h"
 #include "core/file_type.h"
 #include "core/platform.h"
 #include "export/u3d_reader.h"
@@ -43,7 +44,7 @@ void installReaders() {
 
 }  // namespace
 
-EngineSession::EngineSession() { installReaders(); }
+EngineSession::EngineSession() : picking_(std::make_unique<Picking>()) { installReaders(); }
 
 EngineSession::~EngineSession() {
     if (renderer_) {
@@ -64,6 +65,7 @@ void EngineSession::prepareForRead() {
     if (renderer_) renderer_->abortEvents();
     dropDrawer();
     drawnViewpoint_ = nullptr;
+    picking_->forget();
     // The operations may point into the old scene, which the read deletes.
     undoStack().clear();
     // The reader adds the new guide's chapters to the chapter tree: the old ones, whose steps
@@ -85,8 +87,10 @@ bool EngineSession::open(const std::string& path, OpenFor purpose) {
         fitToBoundingBox(*viewpoint, read->root());
         read->currentViewpoint = viewpoint;
     }
-    // The edits of the previous document cannot apply to this one.
+    // The edits and the selection of the previous document cannot apply to this one.
     undoStack().clear();
+    picking_->forget();
+    picking_->setSpecialGroups(&read->tempDatumLayer(), &read->cornerPointDatumLayer());
     attachDrawer();
     return true;
 }
@@ -94,6 +98,7 @@ bool EngineSession::open(const std::string& path, OpenFor purpose) {
 void EngineSession::discard() {
     dropDrawer();
     drawnViewpoint_ = nullptr;
+    picking_->forget();
     // The operations and the chapters point into the scene: they go first.
     undoStack().clear();
     clearShownTexts();

@@ -14,6 +14,7 @@ namespace kinemo {
 
 class AnimationGroup;
 class Node;
+class Picking;
 class Playback;
 class PlaybackChapters;
 class PlayerPanelModel;
@@ -54,6 +55,9 @@ public:
     // Before a save: every listed chapter that reaches its first stop without a viewpoint step is
     // named in a warning box, since a viewer would start it on a black scene.
     void checkViewpoints();
+
+    // The workpart selection and the routing of picks in the document.
+    Picking& picking() const { return *picking_; }
 
     // The undo stack of the document.
     UndoableStack& undoStack() const;
@@ -127,6 +131,7 @@ private:
     void attachDrawer();
 
     std::shared_ptr<Renderer> renderer_;
+    std::unique_ptr<Picking> picking_;
     std::unique_ptr<SceneDrawer> drawer_;
     ViewPoint* drawnViewpoint_ = nullptr;
     std::unique_ptr<PlaybackChapters> chapters_;

@@ -12,6 +12,7 @@
 #include "geometry/appearance.h"
 #include "geometry/face_ref.h"
 #include "geometry/mesh_tables.h"
+#include "geometry/ray_triangle.h"
 #include "geometry/shape_node.h"
 #include "scene/reading_state.h"
 #include "scene/scene_report.h"
@@ -343,40 +344,23 @@ void FaceObject::setParameter(int flag, float value) {
 }
 
 float FaceObject::intersectRay(float hit[3], const float origin[3], const float direction[3]) const {
-    if (!coordIndex || !points) return 1.0e30f;
     const double d[3] = {direction[0], direction[1], direction[2]};
     const double dl = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    if (!(dl > 0.0)) return 1.0e30f;
-    const std::int32_t n = coordIndex->count(), rows = points->rows();
-    const std::int32_t* ci = coordIndex->data();
-    double best = 1.0e30;
-    for (std::int32_t i = 0; i + 2 < n; i += 4) {
-        const std::int32_t a = ci[i], b = ci[i + 1], c = ci[i + 2];
-        if (a < 0 || b < 0 || c < 0 || a >= rows || b >= rows || c >= rows) continue;
-        const float *p0 = points->row(a), *p1 = points->row(b), *p2 = points->row(c);
-        const double e1[3] = {double(p1[0]) - p0[0], double(p1[1]) - p0[1], double(p1[2]) - p0[2]};
-        const double e2[3] = {double(p2[0]) - p0[0], double(p2[1]) - p0[1], double(p2[2]) - p0[2]};
-        const double pv[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
-        const double det = e1[0] * pv[0] + e1[1] * pv[1] + e1[2] * pv[2];
-        if (std::fabs(det) < 1.0e-30) continue;
-        const double inv = 1.0 / det;
-        const double tv[3] = {double(origin[0]) - p0[0], double(origin[1]) - p0[1], double(origin[2]) - p0[2]};
-        const double u = (tv[0] * pv[0] + tv[1] * pv[1] + tv[2] * pv[2]) * inv;
-        if (u < 0.0 || u > 1.0) continue;
-        const double q[3] = {tv[1] * e1[2] - tv[2] * e1[1], tv[2] * e1[0] - tv[0] * e1[2],
-                             tv[0] * e1[1] - tv[1] * e1[0]};
-        const double v = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) * inv;
-        if (v < 0.0 || u + v > 1.0) continue;
-        const double t = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) * inv;
-        if (t >= 0.0 && t * dl < best) best = t * dl;
-    }
-    if (best >= 1.0e30) return 1.0e30f;
-    for (int i = 0; i < 3; ++i) hit[i] = float(origin[i] + d[i] / dl * best);
-    return float(best);
+    if (!(dl > 0.0) || !std::isfinite(dl)) return 1.0e30f;
+    const double o[3] = {origin[0], origin[1], origin[2]};
+    const double u[3] = {d[0] / dl, d[1] / dl, d[2] / dl};
+    const TriangleHit best = intersectTriangles(*this, o, u);
+    if (best.triangle < 0) return 1.0e30f;
+    for (int i = 0; i < 3; ++i) hit[i] = float(o[i] + u[i] * best.t);
+    return float(best.t);
 }
 
 void FaceObject::prepare() {
     if (state_ == Ready) return;
+    {
+        std::lock_guard<std::mutex> lock(rayBoxesMutex_);
+        rayBoxes_.reset();
+    }
     if ((!coordIndex || !points) && !lineIndex) {
         ++readingState().emptyFaces;
         if (++emptyFaceWarnings() < 10) sceneReport("empty face object", 0, false);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace kinemo {
 
 class Appearance;
 class GroupNode;
+struct TriangleRunBoxes;
 class Texture;
 
 // Settings of face sets, read once at the first construction.
@@ -145,6 +147,9 @@ public:
     // The drawing arrays, made on first use after each preparation.
     const FaceRenderArrays& renderArrays() const;
     const std::vector<float>& trianglePlanes() const { return planes_; }
+    // The boxes of runs of triangles that ray casts test before the triangles; made on first use,
+    // made again after the geometry changed. Safe from any thread.
+    std::shared_ptr<const TriangleRunBoxes> triangleRunBoxes() const;
     ShapeNode* owner() const { return owner_; }
     // How many face references hold this face set; one held more than once is written with a
     // DEF name and used by it afterwards.
@@ -226,6 +231,8 @@ private:
     std::vector<float> planes_;
     FaceRenderArrays arrays_;
     bool arraysMade_ = false;
+    mutable std::mutex rayBoxesMutex_;
+    mutable std::shared_ptr<const TriangleRunBoxes> rayBoxes_;
 };
 
 // Hands the buffer objects of arrays to the deletion list (they are deleted with the next draw, or

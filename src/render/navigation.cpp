@@ -4,7 +4,31 @@
 
 namespace kinemo {
 
+V_EventPick::V_EventPick(std::shared_ptr<NavigationScene> scene, const Ray& ray, bool extend, Post post)
+    : scene_(std::move(scene)), ray_(ray), extend_(extend), post_(std::move(post)) {}
+
+void V_EventPick::execute() {
+    if (scene_ != nullptr) {
+        std::optional<PickResult> result = scene_->castPick(ray_);
+        std::weak_ptr<NavigationScene> scene = scene_;
+        auto deliver = [scene, result, extend = extend_] {
+            if (std::shared_ptr<NavigationScene> s = scene.lock()) s->picked(result, extend);
+        };
+        // The event holds the scene no longer than it runs.
+        scene_.reset();
+        if (post_)
+            post_(std::move(deliver));
+        else
+            deliver();
+    }
+    setDone();
+}
+
 ViewNavigation::ViewNavigation(Renderer& renderer) : renderer_(renderer) {}
+
+void ViewNavigation::pickAt(int x, int y) {
+    queue(std::make_shared<V_EventPick>(scene_, renderer_.pickRayWorld(float(x), float(y)), shift_, post_));
+}
 
 void ViewNavigation::setScene(std::shared_ptr<NavigationScene> scene) {
     scene_ = std::move(scene);
@@ -32,7 +56,7 @@ void ViewNavigation::leftButtonDown(int x, int y) {
     setRotationCentre(float(x), float(y));
     leftDown_ = true;
     capture_ = true;
-    if (mode_ == MouseMode::Pick) scene_->pick(renderer_.pickRayWorld(float(x), float(y)));
+    if (mode_ == MouseMode::Pick) pickAt(x, y);
 }
 
 void ViewNavigation::leftButtonUp(int, int) {
@@ -45,7 +69,7 @@ void ViewNavigation::rightButtonDown(int x, int y) {
     setRotationCentre(float(x), float(y));
     mode_ = MouseMode::Pick;
     capture_ = true;
-    scene_->pick(renderer_.pickRayWorld(float(x), float(y)));
+    pickAt(x, y);
 }
 
 void ViewNavigation::rightButtonUp(int, int) {
@@ -56,6 +80,7 @@ void ViewNavigation::rightButtonUp(int, int) {
 
 bool ViewNavigation::mouseMove(int x, int y, bool leftButton, bool shift, bool ctrl) {
     const bool focus = shift || ctrl;
+    shift_ = shift;
     if (blocked()) return focus;
     if (!haveLast_) {
         // The first move only sets where the drag starts.
@@ -89,6 +114,7 @@ bool ViewNavigation::mouseMove(int x, int y, bool leftButton, bool shift, bool c
 }
 
 void ViewNavigation::modifiersChanged(bool shift, bool ctrl) {
+    shift_ = shift;
     if (shift || ctrl) {
         if (!modeFromKeys_) modeBeforeKeys_ = mode_;  // the released keys give back the chosen mode
         mode_ = shift ? MouseMode::Rotate : MouseMode::Pick;
@@ -103,7 +129,18 @@ void ViewNavigation::resize(int width, int height) { queue(std::make_shared<V_Ev
 
 void ViewNavigation::setRotationCentre(float x, float y) {
     if (scene_ == nullptr) return;
-    if (std::optional<RayHit> hit = scene_->hitTest(renderer_.pickRayWorld(x, y)); hit && hit->node != nullptr) {
+    const Ray ray = renderer_.pickRayWorld(x, y);
+    std::optional<RayHit> hit;
+    // The parts' transforms belong to the render thread while it runs (playback moves them): the
+    // surface under the cursor is found there, between two frames. A job that times out may still
+    // run later, so it owns what it touches.
+    if (!renderer_.isRunning()) {
+        hit = scene_->hitTest(ray);
+    } else {
+        auto found = std::make_shared<std::optional<RayHit>>();
+        if (renderer_.runOnRenderThread([found, scene = scene_, ray] { *found = scene->hitTest(ray); })) hit = *found;
+    }
+    if (hit && hit->node != nullptr) {
         centreNode_ = hit->node;
         centre_ = hit->point;
         return;

@@ -15,14 +15,26 @@ class BasicObject;
 
 enum class MouseMode : int { Translate = 1, Rotate = 2, Zoom = 3, Pick = 4 };
 
+class ShapeNode;
+
+// The pick result: where the ray met the nearest shape, all in world coordinates.
+struct PickResult {
+    Vec3 point{};
+    Vec3 normal{};     // unit; the face's normal by its winding (for a shape without faces: against the ray)
+    Vec3 direction{};  // the ray's unit direction
+    ShapeNode* shape = nullptr;
+    float distance = 0.0f;  // from the ray's origin to point
+};
+
 struct RayHit {
     Vec3 point{};
     BasicObject* node = nullptr;  // the transform node of the shape hit (observed)
     float distance = 0.0f;
 };
 
-// What navigation needs of the open scene. getCamera / setCamera run on the render thread (from the
-// events); the rest on the interface thread.
+// What navigation needs of the open scene. getCamera, setCamera, hitTest and castPick run on the
+// render thread while it runs (from the events and between frames); the rest on the interface
+// thread.
 class NavigationScene : public NavigationCamera {
 public:
     // The nearest shape hit by a world ray.
@@ -34,9 +46,29 @@ public:
     virtual void fitToWorkpart() = 0;
     // Back to the scene's initial viewpoint.
     virtual void initialView() = 0;
-    // Picking (right button and pick mode); nothing until picking exists.
-    virtual void pick(const Ray&) {}
+    // Picking (right button and pick mode), in two halves: the cast runs on the render thread,
+    // where playback moves the parts, and its result is handed to picked on the interface thread.
+    // extend: Shift was held.
+    virtual std::optional<PickResult> castPick(const Ray&) { return std::nullopt; }
+    virtual void picked(const std::optional<PickResult>&, bool extend) {}
     virtual void endPick() {}
+};
+
+// Casts a pick ray on the render thread and posts the result to the scene's picked through post
+// (to the interface thread). Runs behind a playing chapter like the navigation events. A scene
+// let go of before the result arrives is not told.
+class V_EventPick : public V_Event {
+public:
+    using Post = std::function<void(std::function<void()>)>;
+    V_EventPick(std::shared_ptr<NavigationScene> scene, const Ray& ray, bool extend, Post post);
+    void execute() override;
+    bool isNavigation() const override { return true; }
+
+private:
+    std::shared_ptr<NavigationScene> scene_;
+    Ray ray_;
+    bool extend_;
+    Post post_;
 };
 
 class ViewNavigation {
@@ -54,6 +86,9 @@ public:
 
     // The events go to sink instead of the renderer's queue (a host that runs them itself).
     void setEventSink(std::function<void(EventHandle)> sink) { sink_ = std::move(sink); }
+    // How pick results reach the interface thread (its event loop); without one they are handed
+    // over on the thread that cast them.
+    void setInterfacePost(V_EventPick::Post post) { post_ = std::move(post); }
 
     MouseMode mouseMode() const { return mode_; }
     void setMouseMode(MouseMode mode) { mode_ = modeBeforeKeys_ = mode; }
@@ -104,8 +139,12 @@ private:
     void rotateAbout(const Vec3& cameraAxis, float amount);
 
     Renderer& renderer_;
+    void pickAt(int x, int y);
+
     std::function<void(EventHandle)> sink_;
+    V_EventPick::Post post_;
     std::shared_ptr<NavigationScene> scene_;
+    bool shift_ = false;
     MouseMode mode_ = MouseMode::Translate;
     float zoomSpeed_ = -1.0f;
     Vec3 centre_{};

@@ -407,18 +407,24 @@ Vec3 Renderer::pickRay(float x, float y) const {
     return pickRayDirection(x, y, viewWidth_, viewHeight_, fieldOfView_);
 }
 
-Ray Renderer::pickRayWorld(float x, float y) const {
-    Camera camera;
-    Vec3 d;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        camera = lastCamera_;
-        d = pickRayDirection(x, y, viewWidth_, viewHeight_, fieldOfView_);
-    }
-    Vec3 w = rotate(rotationOf(camera.orientation), d);
+Ray cameraRay(const Camera& camera, float x, float y, int width, int height) {
+    Vec3 w = rotate(rotationOf(camera.orientation), pickRayDirection(x, y, width, height, camera.fieldOfView));
     const float len = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
     for (float& c : w) c /= len;
     return {camera.position, w};
+}
+
+Ray Renderer::pickRayWorld(float x, float y) const {
+    Camera camera;
+    int width, height;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        camera = lastCamera_;
+        camera.fieldOfView = fieldOfView_;
+        width = viewWidth_;
+        height = viewHeight_;
+    }
+    return cameraRay(camera, x, y, width, height);
 }
 
 void Renderer::setRecording(bool on) {

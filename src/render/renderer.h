@@ -50,6 +50,10 @@ struct Ray {
     Vec3 direction{};  // unit length
 };
 
+// The world ray from camera through window pixel position (x, y) (from the top left corner; a
+// pixel's centre is at +0.5) of a view of width x height, as the renderer projects it.
+Ray cameraRay(const Camera& camera, float x, float y, int width, int height);
+
 // Made with create() only: the render thread holds a reference while it runs, so an owner that
 // lets go after a stop that timed out never frees what the thread still uses. Call stop() before
 // letting go; a renderer that was never stopped keeps its thread (waiting) until the process ends.

@@ -3,31 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/ray_cast.h"
 #include "scene/bounding_box.h"
+#include "geometry/shape_node.h"
 #include "scene/group_node.h"
 #include "scene/viewpoint.h"
 
 namespace kinemo {
-
-namespace {
-
-constexpr int kMaxDepth = 1000;
-
-Bounds toWorld(GroupNode& group, const BoundingBox& local) {
-    Bounds out;
-    out.min = {1e30f, 1e30f, 1e30f};
-    out.max = {-1e30f, -1e30f, -1e30f};
-    for (int k = 0; k < 8; ++k) {
-        const double p[3] = {(k & 1) ? local.max[0] : local.min[0], (k & 2) ? local.max[1] : local.min[1],
-                             (k & 4) ? local.max[2] : local.min[2]};
-        double w[3];
-        group.currentTransform.toGlobalPoint(p, w);
-        out.extend({float(w[0]), float(w[1]), float(w[2])});
-    }
-    return out;
-}
-
-}  // namespace
 
 std::optional<float> rayEntersBox(const Ray& ray, const Bounds& box) {
     if (box.empty()) return std::nullopt;
@@ -68,32 +50,14 @@ void SceneNavigation::setCamera(const Camera& camera) {
     v->setWorldPose(p, r, false);
 }
 
-void SceneNavigation::hitGroup(GroupNode& group, const Ray& ray, std::optional<RayHit>& best, int depth) {
-    if (depth > kMaxDepth || (!group.visible() && group.childCount() > 0)) return;
-    for (std::size_t i = 0; i < group.childCount(); ++i) {
-        Node* child = group.child(i);
-        if (GroupNode* g = child->asGroupNode()) {
-            hitGroup(*g, ray, best, depth + 1);
-            continue;
-        }
-        if (child->asShapeNode() == nullptr || !child->visible()) continue;
-        BoundingBox local;
-        child->extendLocalBounds(local);
-        if (local.isEmpty()) continue;
-        const std::optional<float> t = rayEntersBox(ray, toWorld(group, local));
-        if (!t || (best && best->distance <= *t)) continue;
-        RayHit hit;
-        hit.distance = *t;
-        hit.node = &group;
-        for (int k = 0; k < 3; ++k) hit.point[k] = ray.origin[k] + *t * ray.direction[k];
-        best = hit;
-    }
-}
-
 std::optional<RayHit> SceneNavigation::hitTest(const Ray& ray) {
-    std::optional<RayHit> best;
-    hitGroup(*root_, ray, best, 0);
-    return best;
+    const std::optional<PickResult> pick = castRay(*root_, ray);
+    if (!pick) return std::nullopt;
+    RayHit hit;
+    hit.point = pick->point;
+    hit.distance = pick->distance;
+    hit.node = pick->shape->parent();
+    return hit;
 }
 
 BasicObject* SceneNavigation::rootNode() { return root_; }
@@ -110,7 +74,30 @@ Bounds SceneNavigation::rootBounds() {
 }
 
 void SceneNavigation::fitToWorkpart() {
-    if (ViewPoint* v = currentViewpoint()) fitToBoundingBox(*v, *root_);
+    ViewPoint* v = currentViewpoint();
+    if (v == nullptr) return;
+    const std::vector<Node*> parts = workparts_ ? workparts_() : std::vector<Node*>();
+    if (parts.empty()) {
+        fitToBoundingBox(*v, *root_);
+        return;
+    }
+    BoundingBox world;
+    for (Node* n : parts) {
+        if (GroupNode* g = n->asGroupNode()) g->updateBounds();
+        n->extendBounds(world);
+    }
+    fitToWorldBox(*v, world);
+}
+
+void SceneNavigation::setPickRouting(PickCast cast, PickRoute route) {
+    cast_ = std::move(cast);
+    route_ = std::move(route);
+}
+
+std::optional<PickResult> SceneNavigation::castPick(const Ray& ray) { return cast_ ? cast_(ray) : castRay(*root_, ray); }
+
+void SceneNavigation::picked(const std::optional<PickResult>& pick, bool extend) {
+    if (route_) route_(pick, extend);
 }
 
 void SceneNavigation::initialView() {

@@ -183,6 +183,28 @@ void TreeDrawer::draw(const Entry& e, const FrameContext& frame) const {
     e.shape->draw(context);
     if (e.normalize) glDisable(GL_NORMALIZE);
     glPopMatrix();
+    if (e.shape->workpart() && !e.box.empty()) drawSelectionBox(e.box);
+}
+
+void TreeDrawer::drawSelectionBox(const Bounds& box) {
+    // The workparts' shapes get the edges of their world boxes, in a colour no lighting changes.
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glLineWidth(2.0f);
+    glColor3f(1.0f, 0.8f, 0.0f);
+    glBegin(GL_LINES);
+    for (int k = 0; k < 8; ++k)
+        for (int axis = 0; axis < 3; ++axis) {
+            if (k & (1 << axis)) continue;  // each edge once, from its lower corner
+            const int other = k | (1 << axis);
+            for (int corner : {k, other})
+                glVertex3f((corner & 1) ? box.max[0] : box.min[0], (corner & 2) ? box.max[1] : box.min[1],
+                           (corner & 4) ? box.max[2] : box.min[2]);
+        }
+    glEnd();
+    glPopAttrib();
 }
 
 void TreeDrawer::drawOpaque(const FrameContext& frame) {

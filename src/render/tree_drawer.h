@@ -59,6 +59,7 @@ public:
 private:
     void collect(GroupNode& group);
     void draw(const Entry& entry, const FrameContext& frame) const;
+    static void drawSelectionBox(const Bounds& box);
 
     GroupNode* root_;
     Scene* scene_ = nullptr;

@@ -135,7 +135,7 @@ void Node::writeXmlFragment(std::string& out) const {
 }
 
 void Node::setWorkpart(bool flag, bool recursive) {
-    workpart_ = flag;
+    workpart_.store(flag, std::memory_order_relaxed);
     if (recursive) colorWorkparts(flag);
     if (treeHooks().workpartChanged) treeHooks().workpartChanged(*this);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The base of every node of the assembly tree. A node's id is its position in the node table;
 // a group owns its children, every other pointer to a node only observes it.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -87,7 +88,8 @@ public:
     bool visible() const { return visible_; }
     // Sets the flag and keeps the parent's count of visible children.
     void setVisibleFlag(bool v);
-    bool workpart() const { return workpart_; }
+    // Set on the interface thread, read by the drawing on the render thread.
+    bool workpart() const { return workpart_.load(std::memory_order_relaxed); }
     const std::string& nameField() const { return name_; }
 
     // Detaches the node from its parent and hands back the ownership; none when it had no parent.
@@ -122,7 +124,7 @@ private:
     GroupNode* parent_ = nullptr;
     int level_ = 0;
     bool visible_ = true;
-    bool workpart_ = false;
+    std::atomic<bool> workpart_{false};
     std::vector<NodeObserver*> observers_;
     std::vector<std::unique_ptr<BasicObject>> attachments_;
 };

@@ -384,12 +384,14 @@ float smallestNearClipping() {
 }
 void setPerspectiveHandler(std::function<void(float, float)> handler) { state().perspective = std::move(handler); }
 
-void fitToBoundingBox(ViewPoint& viewpoint, Node& node) {
-    if (GroupNode* g = node.asGroupNode()) g->updateBounds();
-    const BoundingBox* b = node.bounds();
-    double position[3] = {0.0, 0.0, 10.0};
-    float rotation[4] = {0.0f, 0.0f, 1.0f, 0.0f};
-    double d = 0.0;
+namespace {
+
+// The pose in front of box b (in whatever frame b is given), looking across its thinnest extent
+// from the distance d at which it fills the field of view; the default pose for no box.
+void fitPose(const BoundingBox* b, double position[3], float rotation[4], double& d) {
+    position[0] = 0.0, position[1] = 0.0, position[2] = 10.0;
+    rotation[0] = 0.0f, rotation[1] = 0.0f, rotation[2] = 1.0f, rotation[3] = 0.0f;
+    d = 0.0;
     const bool finiteBox = b && !b->isEmpty() && tmath::finite3(b->min) && tmath::finite3(b->max);
     if (finiteBox) {
         const double m[3] = {b->min[0], b->min[1], b->min[2]};
@@ -415,6 +417,24 @@ void fitToBoundingBox(ViewPoint& viewpoint, Node& node) {
             position[0] = mid[0], position[1] = mid[1], position[2] = M[2] + d;
         }
     }
+}
+
+}  // namespace
+
+void fitToWorldBox(ViewPoint& viewpoint, const BoundingBox& world) {
+    double position[3], d;
+    float rotation[4];
+    fitPose(&world, position, rotation, d);
+    viewpoint.setWorldPose(position, rotation, false);
+}
+
+void fitToBoundingBox(ViewPoint& viewpoint, Node& node) {
+    if (GroupNode* g = node.asGroupNode()) g->updateBounds();
+    const BoundingBox* b = node.bounds();
+    double position[3];
+    float rotation[4];
+    double d;
+    fitPose(b, position, rotation, d);
     if (&node == viewpoint.parent()) {
         // Already in the viewpoint's own parent frame.
         setPose(viewpoint.currentTransform, position, rotation);

@@ -123,6 +123,8 @@ void setPerspectiveHandler(std::function<void(float nearPlane, float farPlane)> 
 // Puts viewpoint in front of node's box, looking across its thinnest extent, at a distance at
 // which the box fills the field of view. An empty box gives the default pose (0, 0, 10).
 void fitToBoundingBox(ViewPoint& viewpoint, Node& node);
+// The same for a box in world coordinates (several parts together).
+void fitToWorldBox(ViewPoint& viewpoint, const BoundingBox& world);
 // target takes source's current pose (through both parents' frames) and its names.
 void copyPoseFrom(ViewPoint& target, ViewPoint& source);
 // copyPoseFrom(viewpoint, current viewpoint); nothing without a current viewpoint.

@@ -1,6 +1,7 @@
 #include "ui/main_frame.h"
 
 #include <QAction>
+#include <cmath>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,6 +19,7 @@
 
 #include "animation/animation_group.h"
 #include "authoring/command_table.h"
+#include "authoring/picking.h"
 #include "core/undoable_stack.h"
 #include "animation/player_panel_model.h"
 #include "core/definitions.h"
@@ -27,8 +29,14 @@
 #include "core/rich_text_html.h"
 #include "render/image_files.h"
 #include "render/render_context.h"
+#include "render/renderer.h"
+#include "render/view_event.h"
+#include "scene/bounding_box.h"
+#include "scene/scene.h"
+#include "text/translator.h"
 #include "ui/animation_structure_dialog.h"
 #include "ui/desktop_services.h"
+#include "ui/pick_tool_windows.h"
 #include "ui/player_panel.h"
 #include "ui/qt_platform.h"
 #include "ui/timing_window.h"
@@ -108,7 +116,19 @@ CMainFrame::CMainFrame(QtPlatform& platform, DesktopServices& services)
     services_.onSceneChanged = [this](GroupNode* root) {
         shownChapter_ = nullptr;
 #ifdef KINEMO_HAVE_SCENE_NAVIGATION
-        viewerView_->setNavigationScene(root ? std::make_shared<SceneNavigation>(*root) : nullptr);
+        std::shared_ptr<SceneNavigation> navigation;
+        if (root) {
+            navigation = std::make_shared<SceneNavigation>(*root);
+            Picking& picking = session().picking();
+            // The cast runs on the render thread and reads only the tree; the routing changes the
+            // selection here.
+            navigation->setPickRouting([&picking, root](const Ray& ray) { return picking.cast(*root, ray); },
+                                       [this](const std::optional<PickResult>& pick, bool extend) {
+                                           picked(pick, extend);
+                                       });
+            navigation->setWorkparts([&picking] { return picking.workparts().nodes(); });
+        }
+        viewerView_->setNavigationScene(navigation);
 #else
         (void)root;
 #endif
@@ -260,6 +280,8 @@ CommandOutcome CMainFrame::hostCommand(CommandId id, const CommandArguments& arg
         case CommandId::FileExit: logic_.closeMainWindow(); break;
         case CommandId::EditAnimationStructure: done = showAnimationStructure(); break;
         case CommandId::ViewFitToWorkpart: fitToWorkpart(); break;
+        case CommandId::ViewPositionTool: openPositionTool(); break;
+        case CommandId::ViewDirectionTool: openDirectionTool(); break;
         case CommandId::ViewInitialView: initialView(); break;
         case CommandId::ViewTranslateMode: setMouseMode(MouseMode::Translate); break;
         case CommandId::ViewRotateMode: setMouseMode(MouseMode::Rotate); break;
@@ -337,6 +359,42 @@ bool CMainFrame::showAnimationStructure() {
     structureDock_->show();
     structureDock_->raise();
     return true;
+}
+
+void CMainFrame::picked(const std::optional<PickResult>& pick, bool extend) {
+    session().picking().pickShape(pick, extend);
+    if (positionTool_ && positionTool_->isVisible()) positionTool_->refresh();
+    if (directionTool_ && directionTool_->isVisible()) directionTool_->refresh();
+    // The workpart flags and the marks are drawn anew.
+    if (Renderer* renderer = session().renderer()) renderer->requestRedraw();
+}
+
+void CMainFrame::openPositionTool() {
+    Scene* scene = session().scene();
+    if (!scene) return;
+    if (!positionTool_) {
+        positionTool_ = new PositionToolWindow(
+            session().picking(), scene->tempDatumLayer(),
+            [this](const std::function<void()>& change) { session().changeScene(change); }, this);
+        // Marks a little larger than a pixel at the distance the whole scene fills the view.
+        BoundingBox box;
+        scene->root().updateBounds();
+        scene->root().extendBounds(box);
+        if (!box.isEmpty()) {
+            const float d[3] = {box.max[0] - box.min[0], box.max[1] - box.min[1], box.max[2] - box.min[2]};
+            positionTool_->tool().setMarkRadius(0.005f * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+        }
+    }
+    if (directionTool_) directionTool_->hide();
+    positionTool_->show();
+    positionTool_->raise();
+}
+
+void CMainFrame::openDirectionTool() {
+    if (!directionTool_) directionTool_ = new DirectionToolWindow(session().picking(), this);
+    if (positionTool_) positionTool_->hide();
+    directionTool_->show();
+    directionTool_->raise();
 }
 
 void CMainFrame::fitToWorkpart() {

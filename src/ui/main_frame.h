@@ -29,6 +29,8 @@ class DesktopServices;
 class PlayerPanel;
 class QtPlatform;
 class TimingWindow;
+class PositionToolWindow;
+class DirectionToolWindow;
 class ViewerView;
 class DynamicMenu;
 
@@ -84,6 +86,11 @@ public:
     // "Animation Structure": the structure editor beside the 3D view; "No Scene" without a guide.
     bool showAnimationStructure();
     AnimationStructureDialog* structureDialog() const { return structureDialog_; }
+    // The position and direction tools, made when first opened.
+    PositionToolWindow* positionTool() const { return positionTool_; }
+    DirectionToolWindow* directionTool() const { return directionTool_; }
+    // A pick of the 3D view, on the interface thread: routed, then the view and the tools follow.
+    void picked(const std::optional<PickResult>& pick, bool extend);
     QMenu* chapterMenu() const { return chapterMenu_; }
     QMenu* languageMenu() const { return languageMenu_; }
     QMenu* viewpointMenu() const { return viewpointMenu_; }
@@ -128,6 +135,10 @@ private:
     TimingWindow* timingWindow_ = nullptr;
     QDockWidget* structureDock_ = nullptr;
     AnimationStructureDialog* structureDialog_ = nullptr;
+    PositionToolWindow* positionTool_ = nullptr;
+    DirectionToolWindow* directionTool_ = nullptr;
+    void openPositionTool();
+    void openDirectionTool();
     const void* shownChapter_ = nullptr;
     bool playing_ = false;
     bool initialised_ = false;

@@ -48,6 +48,10 @@ void ViewerView::attachRenderer(Renderer* renderer) {
     if (!renderer_) return;
     renderer_->setViewSize(width(), height());
     navigation_ = std::make_unique<ViewNavigation>(*renderer_);
+    // Pick results come from the render thread; the view's event loop hands them on (and drops
+    // them with the view).
+    navigation_->setInterfacePost(
+        [this](std::function<void()> job) { QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection); });
     navigation_->setScene(navigationScene_);
     navigation_->setMouseMode(mouseMode_);
     navigation_->setZoomSpeed(zoomSpeed_);

@@ -13,6 +13,7 @@
 #include "core/messages.h"
 #include "geometry/face_object.h"
 #include "geometry/face_ref.h"
+#include "geometry/ray_triangle.h"
 #include "geometry/shape_node.h"
 #include "scene/group_node.h"
 #include "scene/reading_state.h"
@@ -55,6 +56,19 @@ void checkFace(const FaceObject& f) {
         if (!std::isfinite(v)) std::abort();
     if (!a.colours.empty() && a.colours.size() != std::size_t(a.vertexCount()) * 3) std::abort();
     if (a.textured && a.texRows.size() != std::size_t(a.vertexCount())) std::abort();
+    // Rays along the axes through the middle of the points: a hit has a finite distance and a unit
+    // normal, whatever the triangles look like.
+    if (!f.points || f.points->rows() == 0) return;
+    const float* p = f.points->row(0);
+    for (int axis = 0; axis < 3; ++axis) {
+        double origin[3] = {p[0], p[1], p[2]}, direction[3] = {0, 0, 0};
+        origin[axis] += 1.0e3;
+        direction[axis] = -1.0;
+        const TriangleHit hit = intersectTriangles(f, origin, direction);
+        if (hit.triangle < 0) continue;
+        const double n = hit.normal[0] * hit.normal[0] + hit.normal[1] * hit.normal[1] + hit.normal[2] * hit.normal[2];
+        if (!std::isfinite(hit.t) || hit.t < 0 || !(std::fabs(n - 1.0) < 1e-6)) std::abort();
+    }
 }
 
 void walk(GroupNode& g, std::string& out) {

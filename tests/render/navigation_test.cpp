@@ -37,7 +37,8 @@ public:
     std::optional<RayHit> hit;
     BasicObject root;
     Bounds bounds;
-    int fits = 0, initials = 0, picks = 0, pickEnds = 0;
+    int fits = 0, initials = 0, casts = 0, picks = 0, pickEnds = 0;
+    bool lastExtend = false;
 
     bool getCamera(Camera& out) override {
         out = cam;
@@ -49,7 +50,14 @@ public:
     Bounds rootBounds() override { return bounds; }
     void fitToWorkpart() override { ++fits; }
     void initialView() override { ++initials; }
-    void pick(const Ray&) override { ++picks; }
+    std::optional<PickResult> castPick(const Ray&) override {
+        ++casts;
+        return PickResult{};
+    }
+    void picked(const std::optional<PickResult>& pick, bool extend) override {
+        picks += pick.has_value();
+        lastExtend = extend;
+    }
     void endPick() override { ++pickEnds; }
 };
 
@@ -232,12 +240,49 @@ TEST_F(Navigation, RightButtonPicksWhileHeldAndReturnsToTranslateMode) {
     nav.setMouseMode(MouseMode::Rotate);
     nav.rightButtonDown(3, 4);
     EXPECT_EQ(nav.mouseMode(), MouseMode::Pick);
+    runEvents();
     EXPECT_EQ(scene->picks, 1);
     EXPECT_TRUE(nav.capturesMouse());
     nav.rightButtonUp(3, 4);
     EXPECT_EQ(nav.mouseMode(), MouseMode::Translate);
     EXPECT_EQ(scene->pickEnds, 1);
     EXPECT_FALSE(nav.capturesMouse());
+}
+
+// The cast reads the parts' transforms, which playback writes on the render thread: it is an event
+// there (running behind a playing chapter like navigation), and only its result crosses back to
+// the interface thread, where the selection lives.
+TEST_F(Navigation, APickIsCastByARenderThreadEventAndRoutedThroughTheInterfacePost) {
+    std::vector<std::function<void()>> posted;
+    nav.setInterfacePost([&posted](std::function<void()> job) { posted.push_back(std::move(job)); });
+    nav.modifiersChanged(false, true);
+    nav.leftButtonDown(3, 4);
+    EXPECT_EQ(scene->casts, 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(events[0]->isNavigation());
+    runEvents();
+    EXPECT_EQ(scene->casts, 1);
+    EXPECT_EQ(scene->picks, 0);
+    ASSERT_EQ(posted.size(), 1u);
+    posted[0]();
+    EXPECT_EQ(scene->picks, 1);
+    EXPECT_FALSE(scene->lastExtend);
+    // Shift held at the click extends the selection.
+    nav.leftButtonUp(3, 4);
+    nav.mouseMove(3, 4, false, true, false);
+    nav.rightButtonDown(3, 4);
+    runEvents();
+    posted[1]();
+    EXPECT_TRUE(scene->lastExtend);
+    // A result that arrives after the scene was let go of goes nowhere.
+    nav.rightButtonUp(3, 4);
+    nav.rightButtonDown(3, 4);
+    runEvents();
+    nav.setScene(nullptr);
+    std::weak_ptr<FakeScene> gone = scene;
+    scene.reset();
+    EXPECT_TRUE(gone.expired());
+    posted[2]();
 }
 
 TEST_F(Navigation, ShiftSelectsRotateAndCtrlPickUntilReleased) {

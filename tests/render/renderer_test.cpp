@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/messages.h"
+#include "render/navigation.h"
 #include "test_scene.h"
 
 namespace kinemo {
@@ -218,6 +221,58 @@ TEST_F(RendererThread, BehindABlockingEventOnlyNavigationRuns) {
     EXPECT_EQ(resize->executed.load(), 0) << "waits for the blocking event";
     blocking->abort();
     ASSERT_TRUE(waitUntil([&] { return resize->executed.load() == 1; }));
+}
+
+// A scene whose pick halves note the threads they run on.
+class PickThreadsScene : public NavigationScene {
+public:
+    bool getCamera(Camera&) override { return false; }
+    void setCamera(const Camera&) override {}
+    std::optional<RayHit> hitTest(const Ray&) override { return std::nullopt; }
+    BasicObject* rootNode() override { return nullptr; }
+    Bounds rootBounds() override { return {}; }
+    void fitToWorkpart() override {}
+    void initialView() override {}
+    std::optional<PickResult> castPick(const Ray&) override {
+        castOn = std::this_thread::get_id();
+        return PickResult{};
+    }
+    void picked(const std::optional<PickResult>& pick, bool) override {
+        pickedOn = std::this_thread::get_id();
+        delivered = pick.has_value();
+    }
+    std::thread::id castOn, pickedOn;
+    bool delivered = false;
+};
+
+// The cast reads what playback (a blocking event) writes, so it runs on the render thread even
+// while a chapter plays; only the result crosses to the thread that posted for it.
+TEST_F(RendererThread, APickCastsOnTheRenderThreadBehindPlaybackAndHandsItsResultBack) {
+    auto playing = std::make_shared<EndlessEvent>(true);
+    renderer->pushEvent(playing);
+    auto scene = std::make_shared<PickThreadsScene>();
+    std::mutex lock;
+    std::vector<std::function<void()>> posted;
+    auto post = [&](std::function<void()> job) {
+        std::lock_guard<std::mutex> guard(lock);
+        posted.push_back(std::move(job));
+    };
+    renderer->pushEvent(std::make_shared<V_EventPick>(scene, Ray{{0, 0, 5}, {0, 0, -1}}, false, post));
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return !posted.empty();
+    }));
+    std::function<void()> job;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        job = posted.front();
+    }
+    EXPECT_FALSE(scene->delivered);
+    job();
+    EXPECT_TRUE(scene->delivered);
+    EXPECT_NE(scene->castOn, std::this_thread::get_id());
+    EXPECT_EQ(scene->pickedOn, std::this_thread::get_id());
+    playing->abort();
 }
 
 TEST_F(RendererThread, EventsArePausedAndAResizeAskedForMeanwhileIsKept) {

@@ -133,6 +133,28 @@ TEST_F(TreeDrawing, ALightAlongTheFaceLeavesOnlyTheAmbientPart) {
     EXPECT_TRUE(near(centre(image), {5, 3, 8})) << show(centre(image));
 }
 
+// A workpart shows the edges of its box in the highlight colour; the part itself keeps its own.
+TEST_F(TreeDrawing, AWorkpartIsDrawnWithTheEdgesOfItsBox) {
+    testing::TreeBuilder(*scene.root).group("part");
+    GroupNode* part = testing::findGroup(*scene.root, "part");
+    ASSERT_NE(part, nullptr);
+    testing::readInto(*part, boxShape("diffuseColor 0 0 1"));
+    START_OR_SKIP();
+    auto highlighted = [](const PixelImage& image) {
+        int count = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                if (near(image.rgba(x, y), {255, 204, 0})) ++count;
+        return count;
+    };
+    const PixelImage before = capture();
+    EXPECT_EQ(highlighted(before), 0);
+    part->setWorkpart(true, true);
+    const PixelImage image = capture();
+    EXPECT_GT(highlighted(image), 100);
+    EXPECT_EQ(centre(image), centre(before));
+}
+
 TEST_F(TreeDrawing, AHiddenGroupIsNotDrawn) {
     testing::TreeBuilder(*scene.root).group("part");
     GroupNode* part = testing::findGroup(*scene.root, "part");

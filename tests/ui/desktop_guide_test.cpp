@@ -24,6 +24,10 @@
 #include "animation/editing_selection.h"
 #include "animation/playback.h"
 #include "animation/player_panel_model.h"
+#include "authoring/picking.h"
+#include "geometry/shape_node.h"
+#include "render/ray_cast.h"
+#include "ui/pick_tool_windows.h"
 #include "core/definitions.h"
 #include "core/messages.h"
 #include "core/platform.h"
@@ -368,6 +372,82 @@ private slots:
         QCoreApplication::sendEvent(view, &wheel);
         QTRY_VERIFY(camera().position != beforeZoom.position);
         services->playback()->stopPlayback();
+    }
+
+    // Right clicks on a part, while the first chapter plays: the part becomes the workpart and its
+    // name stands in the status line; Shift adds another; the background changes nothing.
+    void clickingAPartMakesItTheWorkpartAndTheBackgroundLeavesTheSelection() {
+        ViewerView* view = frame->viewerView();
+        Renderer& renderer = *services->renderer();
+        GroupNode& root = currentScene()->root();
+        std::vector<std::pair<QPoint, Node*>> parts;
+        QPoint background(-1, -1);
+        // The pick ray is made from the camera of the last frame drawn.
+        QTRY_VERIFY((renderer.requestRedraw(), renderer.framesDrawn() > 2));
+        {
+            RendererPause pause(renderer);
+            for (int y = 5; y < view->height(); y += 9)
+                for (int x = 5; x < view->width(); x += 9) {
+                    const std::optional<PickResult> hit = castRay(root, renderer.pickRayWorld(float(x), float(y)));
+                    if (!hit) {
+                        background = QPoint(x, y);
+                        continue;
+                    }
+                    Node* part = hit->shape->parent();
+                    bool known = false;
+                    for (auto& p : parts) known = known || p.second == part;
+                    if (!known) parts.emplace_back(QPoint(x, y), part);
+                }
+        }
+        QVERIFY(!parts.empty());
+        QVERIFY(background.x() >= 0);
+        WorkpartSelection& selection = frame->session().picking().workparts();
+        // Siblings, so that Shift may add the second.
+        std::pair<QPoint, Node*> first = parts[0], second{};
+        for (auto& p : parts)
+            if (p.second != first.second && p.second->parent() == first.second->parent()) second = p;
+        QTest::mouseClick(frame->playerPanel()->button(PlayerPanel::Button::PlayForward), Qt::LeftButton);
+        QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, first.first);
+        QTRY_COMPARE(selection.nodes(), std::vector<Node*>{first.second});
+        QVERIFY(first.second->workpart());
+        QCOMPARE(frame->statusLabel(StatusField::Workpart)->text(), toQt(first.second->getName()));
+        if (second.second) {
+            QMouseEvent shiftMove(QEvent::MouseMove, QPointF(second.first), view->mapToGlobal(QPointF(second.first)),
+                                  Qt::NoButton, Qt::NoButton, Qt::ShiftModifier);
+            QCoreApplication::sendEvent(view, &shiftMove);
+            QTest::mouseClick(view, Qt::RightButton, Qt::ShiftModifier, second.first);
+            QTRY_COMPARE(selection.nodes().size(), std::size_t(2));
+        }
+        const std::vector<Node*> before = selection.nodes();
+        QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, background);
+        QTest::qWait(200);
+        QCOMPARE(selection.nodes(), before);
+        services->playback()->stopPlayback();
+    }
+
+    // The position tool takes the picks while it is open: the point is shown and a mark is added,
+    // and the workpart stays.
+    void thePositionToolTakesPicksWhileOpen() {
+        ViewerView* view = frame->viewerView();
+        Renderer& renderer = *services->renderer();
+        QPoint onPart(-1, -1);
+        QTRY_VERIFY((renderer.requestRedraw(), renderer.framesDrawn() > 2));
+        {
+            RendererPause pause(renderer);
+            for (int y = 5; y < view->height() && onPart.x() < 0; y += 9)
+                for (int x = 5; x < view->width() && onPart.x() < 0; x += 9)
+                    if (castRay(currentScene()->root(), renderer.pickRayWorld(float(x), float(y)))) onPart = QPoint(x, y);
+        }
+        QVERIFY(onPart.x() >= 0);
+        choose(frame->findChild<QAction*>("actionPositionTool"));
+        QTRY_VERIFY(frame->positionTool() && frame->positionTool()->isVisible());
+        QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, onPart);
+        QTRY_COMPARE(frame->positionTool()->tool().marks().size(), std::size_t(1));
+        QVERIFY(!frame->positionTool()->shownText().isEmpty());
+        QVERIFY(frame->session().picking().workparts().empty());
+        frame->positionTool()->hide();
+        QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, onPart);
+        QTRY_VERIFY(!frame->session().picking().workparts().empty());
     }
 
     void closingWhilePlayingEndsWithoutAHang() {
