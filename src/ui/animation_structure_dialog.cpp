@@ -16,10 +16,13 @@
 #include "animation/editing_selection.h"
 #include "animation/stop_pause_steps.h"
 #include "authoring/engine_session.h"
+#include "authoring/picking.h"
+#include "authoring/replace_by_workpart.h"
 #include "authoring/structure_editor.h"
 #include "core/messages.h"
 #include "core/numbers.h"
 #include "core/platform.h"
+#include "scene/node.h"
 #include "ui/qt_platform.h"
 
 namespace kinemo {
@@ -44,6 +47,8 @@ constexpr EntryRow kEntries[] = {
     {"Move 1 Down", "OnEditMove1down", CommandId::StructureMoveDown},
     {"Edit Step", "OnEditEditStepOrGroup", CommandId::Count},
     {"Run Simultaneously", "OnRunSequentially", CommandId::StructureRunSimultaneously},
+    // Acts on the selected steps, which the table's row (for scripts, by node) cannot name.
+    {"Replace Animated Object by Workpart", "", CommandId::EditReplaceByWorkpart},
     {"Delete", "OnEditDelete", CommandId::StructureDelete},
     // The viewpoint list window comes with the viewpoint editor.
     {"Edit Viewpoints", "OnEditEditviewpoints", CommandId::Count},
@@ -51,6 +56,8 @@ constexpr EntryRow kEntries[] = {
     {"Stop", "", CommandId::StructureAddStop},
     {"Pause", "", CommandId::StructureAddPause},
     {"Text", "", CommandId::StructureAddText},
+    {"Appear", "", CommandId::StructureAddAppear},
+    {"Disappear", "", CommandId::StructureAddDisappear},
 };
 static_assert(std::size(kEntries) == AnimationStructureDialog::EntryCount, "one row per entry");
 
@@ -267,6 +274,7 @@ bool AnimationStructureDialog::entryEnabled(Entry entry) const {
         case Copy:
         case Delete:
         case RunSimultaneously:
+        case ReplaceByWorkpart:
             return item != nullptr;
         case Paste:
             return !clipboard().empty();
@@ -341,6 +349,25 @@ bool AnimationStructureDialog::trigger(Entry entry) {
         case AddText: {
             const auto text = askText(tr("Text"), tr("Text"), QString());
             return text && runEntryCommand(CommandId::StructureAddText, {fromQt(*text)});
+        }
+        case AddAppear:
+        case AddDisappear: {
+            // The workparts go to the row by id: names need not be unique. None left is refused
+            // by the row with its own message.
+            CommandArguments parts;
+            for (const Node* node : host_.session().picking().workparts().nodes())
+                parts.push_back(std::to_string(node->id()));
+            return runEntryCommand(kEntries[entry].command, parts);
+        }
+        case ReplaceByWorkpart: {
+            std::string refusal;
+            const std::vector<AnimationAtom*> range = selectedRange();
+            host_.session().changeScene([&] {
+                refusal = replaceAnimatedObjectByWorkpart(range, host_.session().picking().workparts(),
+                                                          host_.session().undoStack());
+            });
+            if (refusal.empty()) return showOutcome({});
+            return showOutcome({CommandStatus::Refused, refusal});
         }
         default:
             return runEntryCommand(kEntries[entry].command, {});

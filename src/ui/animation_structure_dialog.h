@@ -40,12 +40,15 @@ public:
         MoveDown,
         EditItem,
         RunSimultaneously,
+        ReplaceByWorkpart,
         Delete,
         EditViewpoints,
         UpdateVisibility,
         AddStop,
         AddPause,
         AddText,
+        AddAppear,
+        AddDisappear,
         EntryCount
     };
 

@@ -16,14 +16,18 @@
 
 #include "animation/animation_group.h"
 #include "animation/editing_selection.h"
+#include "animation/visibility_steps.h"
 #include "authoring/action_logger.h"
 #include "authoring/command_table.h"
+#include "authoring/edit_script.h"
 #include "authoring/engine_session.h"
+#include "authoring/picking.h"
 #include "core/definitions.h"
 #include "core/headless_platform.h"
 #include "core/messages.h"
 #include "core/platform.h"
 #include "core/undoable_stack.h"
+#include "scene/node.h"
 #include "ui/qt_platform.h"
 
 using namespace kinemo;
@@ -59,6 +63,11 @@ QStringList actionTexts(QMenu* menu) {
     for (QAction* a : menu->actions())
         if (!a->isSeparator()) texts << a->text();
     return texts;
+}
+
+Node* nodeNamed(const char* name) {
+    std::string error;
+    return findScriptNode(name, error);
 }
 
 QAction* actionNamed(QMenu* menu, const QString& text) {
@@ -216,6 +225,96 @@ private slots:
         QVERIFY(!stepEntries.contains("Set Icon Image"));
         QVERIFY(!stepEntries.contains("Replace Animated Object by Workpart"));
         QVERIFY(!actionNamed(stepMenu.get(), "Show Runtime")->isEnabled());
+    }
+
+    // Appear and Disappear add one step per workpart after the selected step, all in one undo
+    // entry; with no workpart they are refused and tell the author why.
+    void appearAndDisappearAddStepsForTheWorkparts() {
+        using D = AnimationStructureDialog;
+        select(chapter->child(2));
+        dialog->refresh();
+        const std::size_t count = chapter->childCount();
+        QVERIFY(!dialog->trigger(D::AddDisappear));
+        QCOMPARE(chapter->childCount(), count);
+        QCOMPARE(undoStack().size(), std::size_t(0));
+        QCOMPARE(platform.messageBoxes().size(), std::size_t(1));
+        QCOMPARE(platform.messageBoxes().back().text, std::string("Select workpart"));
+
+        Node* base = nodeNamed("Base");
+        Node* lid = nodeNamed("Lid");
+        QVERIFY(base && lid);
+        WorkpartSelection& workparts = host->session().picking().workparts();
+        QVERIFY(workparts.select(*base, false));
+        QVERIFY(workparts.select(*lid, true));
+        QVERIFY(dialog->trigger(D::AddAppear));
+        QCOMPARE(chapter->childCount(), count + 2);
+        QCOMPARE(undoStack().size(), std::size_t(1));
+        QVERIFY(dynamic_cast<AppearAnimationObject*>(chapter->child(3)));
+        QVERIFY(dynamic_cast<AppearAnimationObject*>(chapter->child(4)));
+        QCOMPARE(chapter->child(3)->getComponent(), base);
+        QCOMPARE(chapter->child(4)->getComponent(), lid);
+        QCOMPARE(rowNames(dialog->itemOf(chapter)), childNames(*chapter));
+
+        workparts.clear();
+        QVERIFY(workparts.select(*lid, false));
+        QVERIFY(dialog->trigger(D::AddDisappear));
+        QCOMPARE(chapter->childCount(), count + 3);
+        QVERIFY(dynamic_cast<DisappearAnimationObject*>(chapter->child(5)));
+        QCOMPARE(chapter->child(5)->getComponent(), lid);
+        QVERIFY(host->session().undo());
+        QVERIFY(host->session().undo());
+        QCOMPARE(chapter->childCount(), count);
+        // Both are toolbar buttons beside the other steps the editor adds.
+        QCOMPARE(dialog->action(D::AddAppear)->text(), QString("Appear"));
+        QCOMPARE(dialog->action(D::AddDisappear)->text(), QString("Disappear"));
+    }
+
+    // The Edit menu's "Replace Animated Object by Workpart" lets every selected step that animates
+    // a part animate the one workpart instead, as one undo entry; the refusals are shown.
+    void replaceByWorkpartSwapsTheComponentOfTheSelectedSteps() {
+        using D = AnimationStructureDialog;
+        QVERIFY(actionTexts(dialog->editMenu()).contains("Replace Animated Object by Workpart"));
+        QVERIFY(!dialog->entryEnabled(D::ReplaceByWorkpart));
+        Node* part = nodeNamed("Part");
+        Node* lid = nodeNamed("Lid");
+        Node* base = nodeNamed("Base");
+        QVERIFY(part && lid && base);
+        // The text, the move of the part and the disappearance of the lid.
+        QCOMPARE(chapter->child(4)->getComponent(), part);
+        QCOMPARE(chapter->child(5)->getComponent(), lid);
+        selectRange(*chapter, 3, 5);
+        dialog->refresh();
+        QVERIFY(dialog->entryEnabled(D::ReplaceByWorkpart));
+        QVERIFY(!dialog->trigger(D::ReplaceByWorkpart));
+        QCOMPARE(platform.messageBoxes().back().text, std::string("Select workpart"));
+        QCOMPARE(undoStack().size(), std::size_t(0));
+
+        WorkpartSelection& workparts = host->session().picking().workparts();
+        QVERIFY(workparts.select(*base, false));
+        QVERIFY(workparts.select(*lid, true));
+        QVERIFY(!dialog->trigger(D::ReplaceByWorkpart));
+        QCOMPARE(platform.messageBoxes().back().text, std::string("Cannot handle multiple workparts"));
+
+        workparts.clear();
+        QVERIFY(workparts.select(*base, false));
+        const QStringList before = childNames(*chapter);
+        QVERIFY(dialog->trigger(D::ReplaceByWorkpart));
+        QCOMPARE(undoStack().size(), std::size_t(1));
+        QCOMPARE(undoStack().undoLabel(), std::string("Undo Replace step"));
+        QCOMPARE(chapter->child(3)->getComponent(), nullptr);
+        QCOMPARE(chapter->child(4)->getComponent(), base);
+        QCOMPARE(chapter->child(5)->getComponent(), base);
+        QCOMPARE(rowNames(dialog->itemOf(chapter)), childNames(*chapter));
+        QVERIFY(host->session().undo());
+        QCOMPARE(chapter->child(4)->getComponent(), part);
+        QCOMPARE(chapter->child(5)->getComponent(), lid);
+        QCOMPARE(childNames(*chapter), before);
+
+        // A text step animates no part.
+        select(chapter->child(3));
+        dialog->refresh();
+        QVERIFY(!dialog->trigger(D::ReplaceByWorkpart));
+        QCOMPARE(platform.messageBoxes().back().text, std::string("No steps were modified"));
     }
 
     // Editing a chapter asks for its name and renames it in place; undo gives the old name back.
