@@ -352,8 +352,8 @@ bool AnimationStructureDialog::trigger(Entry entry) {
         }
         case AddAppear:
         case AddDisappear: {
-            // The workparts go to the row by id: names need not be unique. None left is refused
-            // by the row with its own message.
+            // The workparts go to the row by id, since names need not be unique; with none the row
+            // refuses with its own message.
             CommandArguments parts;
             for (const Node* node : host_.session().picking().workparts().nodes())
                 parts.push_back(std::to_string(node->id()));
