@@ -45,12 +45,14 @@ bool finite(const Bounds& b) {
 
 TreeDrawer::TreeDrawer(GroupNode& root) : root_(&root) {}
 
-TreeDrawer::TreeDrawer(Scene& scene) : root_(&scene.superRoot()), scene_(&scene) {}
+TreeDrawer::TreeDrawer(Scene& scene)
+    : root_(&scene.superRoot()), marks_(&scene.tempDatumLayer()), scene_(&scene) {}
 
 ViewPoint* TreeDrawer::viewpoint() const { return viewpoint_ ? viewpoint_ : currentViewpoint(); }
 
 void TreeDrawer::collectInUse(std::vector<BasicObject*>& out) {
     out.push_back(root_);
+    if (marks_) out.push_back(marks_);
     if (scene_) out.push_back(scene_);
     if (ViewPoint* v = viewpoint()) out.push_back(v);
 }
@@ -59,6 +61,9 @@ void TreeDrawer::updateTransforms() {
     root_->prepareFrame(viewpoint());
     entries_.clear();
     collect(*root_);
+    // The marks join the list, so that the clipping depths keep them in view too; a marks group
+    // and a root of which one holds the other would list those shapes twice.
+    if (marks_ && !marks_->isAncestorOrSelfOf(root_) && !root_->isAncestorOrSelfOf(marks_)) collect(*marks_);
 }
 
 void TreeDrawer::collect(GroupNode& group) {

@@ -21,7 +21,8 @@ public:
     // Draws the subtree of root (which must outlive the drawer, or be swapped while the renderer
     // is paused).
     explicit TreeDrawer(GroupNode& root);
-    // Draws the scene's tree from its super root, with the scene's headlight.
+    // Draws the scene's tree from its super root, with the scene's headlight, and then the
+    // scene's marks group.
     explicit TreeDrawer(Scene& scene);
 
     // The viewpoint to look through; none: the scene's current viewpoint (currentViewpoint()).
@@ -31,6 +32,11 @@ public:
     void setHeadlight(std::optional<bool> on) { headlight_ = on; }
     void setRoot(GroupNode& root) { root_ = &root; }
     GroupNode& root() const { return *root_; }
+    // A group drawn after the tree, in world coordinates of its own (the position tool's marks,
+    // which sit outside the document's tree); none: nothing more. Swapped while the renderer is
+    // paused, like the root.
+    void setMarks(GroupNode* marks) { marks_ = marks; }
+    GroupNode* marks() const { return marks_; }
 
     void collectInUse(std::vector<BasicObject*>& out) override;
     void updateTransforms() override;
@@ -53,7 +59,7 @@ public:
         bool normalize = false;                // the matrix scales: normals are renormalised
         Bounds box;
     };
-    // The shapes listed by the last updateTransforms, in tree order.
+    // The shapes listed by the last updateTransforms, in tree order, the marks last.
     const std::vector<Entry>& entries() const { return entries_; }
 
 private:
@@ -62,6 +68,7 @@ private:
     static void drawSelectionBox(const Bounds& box);
 
     GroupNode* root_;
+    GroupNode* marks_ = nullptr;
     Scene* scene_ = nullptr;
     ViewPoint* viewpoint_ = nullptr;
     std::optional<bool> headlight_;

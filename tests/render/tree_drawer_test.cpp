@@ -16,9 +16,11 @@
 
 #include "geometry/face_object.h"
 #include "geometry/shape_node.h"
+#include "geometry/primitives.h"
 #include "render/renderer.h"
 #include "scene/light.h"
 #include "scene/reading_state.h"
+#include "scene/scene.h"
 #include "scene/scene_light.h"
 #include "scene/testing/tree_builder.h"
 #include "scene/viewpoint.h"
@@ -392,6 +394,77 @@ TEST_F(TreeDrawing, ClippingDepthsComeFromTheDrawnShapesOnly) {
     ASSERT_TRUE(drawer->depthRange(c, nearest, farthest));
     EXPECT_NEAR(nearest, 9.0f, 1e-4f);
     EXPECT_NEAR(farthest, 11.0f, 1e-4f);
+}
+
+// The position tool's marks live in a group of the scene outside its tree: the drawer of a scene
+// shows them in their own world coordinates (the tree's groups do not move them), and a mark
+// removed while the renderer is paused is gone from the next frame.
+TEST(SceneTreeDrawing, ShowsTheMarksWhereTheyWerePutAndNoLongerOnceRemoved) {
+    registerShapeReaders();
+    resetSceneLight();
+    Scene scene;
+    readingState().source = SourceType::Vrml2;
+    auto vp = std::make_unique<ViewPoint>();
+    vp->initialTransform.setTranslation(0.0f, 0.0f, 10.0f);
+    vp->currentTransform.setTranslation(0.0f, 0.0f, 10.0f);
+    ViewPoint* viewpoint = vp.get();
+    scene.superRoot().addChild(std::move(vp));
+    testing::TreeBuilder(scene.root()).group("part").translate(0.0f, -3.0f, 0.0f);
+    testing::readInto(*testing::findGroup(scene.root(), "part"), boxShape("emissiveColor 0 0 1 diffuseColor 0 0 0"));
+    // A mark as the position tool makes one: a group at the point holding a plain sphere.
+    auto mark = std::make_unique<GroupNode>(false);
+    mark->setName("Sphere1");
+    mark->currentTransform.setTranslation(2.0f, 1.0f, 0.0f);
+    mark->initialTransform.setTranslation(2.0f, 1.0f, 0.0f);
+    auto shape = std::make_unique<ShapeNode>(false);
+    auto sphere = std::make_unique<Sphere>();
+    sphere->setRadius(0.5f);
+    shape->setGeometry(std::move(sphere));
+    ShapeNode* markShape = shape.get();
+    mark->addChild(std::move(shape));
+    Node* added = scene.tempDatumLayer().addChild(std::move(mark));
+
+    TreeDrawer drawer(scene);
+    drawer.setViewpoint(viewpoint);
+    drawer.setHeadlight(false);
+    drawer.updateTransforms();
+    EXPECT_EQ(drawer.entries().size(), 2u);
+    EXPECT_EQ(drawer.entries().back().shape, markShape);
+
+    std::shared_ptr<Renderer> renderer = Renderer::create();
+    renderer->setScene(&drawer);
+    struct Stop {
+        std::shared_ptr<Renderer>& r;
+        ~Stop() {
+            EXPECT_TRUE(r->stop());
+            resetSceneLight();
+        }
+    } stop{renderer};
+    if (!renderer->start() || !renderer->waitUntilRunning(20s)) GTEST_SKIP() << "no OpenGL here";
+    renderer->setViewSize(kSize, kSize);
+    auto capture = [&] {
+        PixelImage image;
+        RendererPause pause(*renderer);
+        EXPECT_TRUE(renderer->capture(image, 0, 0));
+        return image;
+    };
+    // (2, 1) at depth 10 lies 1 / (10 tan 22.5 degrees) = 0.24 of the half height above the
+    // centre and twice that right of it: row 124, column 148. The box of the tree sits at y = -3.
+    const PixelImage image = capture();
+    const std::array<int, 4> at = image.rgba(124, 148);
+    // The default material's grey 0.8, lit by the scene light at the slant of the sphere there
+    // (about 0.976) plus the ambient part.
+    EXPECT_TRUE(near(at, {206, 206, 206})) << show(at);
+    EXPECT_TRUE(near(image.rgba(28, 100), {0, 0, 255})) << show(image.rgba(28, 100));
+    EXPECT_TRUE(near(image.rgba(76, 148), {0, 0, 0})) << "the mark is drawn only where it was put";
+    {
+        RendererPause pause(*renderer);
+        scene.tempDatumLayer().removeChild(added);
+    }
+    renderer->requestRedraw();
+    const PixelImage after = capture();
+    EXPECT_TRUE(near(after.rgba(124, 148), {0, 0, 0})) << show(after.rgba(124, 148));
+    EXPECT_TRUE(near(after.rgba(28, 100), {0, 0, 255})) << show(after.rgba(28, 100));
 }
 
 }  // namespace
