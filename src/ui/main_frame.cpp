@@ -115,6 +115,13 @@ CMainFrame::CMainFrame(QtPlatform& platform, DesktopServices& services)
     playerPanel_->setChapterListIntegrated(getLayeredBool(preferencesFile(), "ChapterViewIsIntegrated", true));
     services_.onSceneChanged = [this](GroupNode* root) {
         shownChapter_ = nullptr;
+        // The position tool holds the marks group and the marks of the scene it was opened on:
+        // it is made again for the next one when it is opened.
+        if (positionTool_) {
+            positionTool_->hide();
+            positionTool_->deleteLater();
+            positionTool_ = nullptr;
+        }
 #ifdef KINEMO_HAVE_SCENE_NAVIGATION
         std::shared_ptr<SceneNavigation> navigation;
         if (root) {

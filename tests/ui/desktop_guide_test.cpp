@@ -448,6 +448,14 @@ private slots:
         frame->positionTool()->hide();
         QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, onPart);
         QTRY_VERIFY(!frame->session().picking().workparts().empty());
+
+        // Another document: the tool holding the old scene's marks goes with it and is made anew.
+        QVERIFY(frame->logic().openDocument(frame->logic().documentPath));
+        QVERIFY(frame->positionTool() == nullptr);
+        choose(frame->findChild<QAction*>("actionPositionTool"));
+        QTRY_VERIFY(frame->positionTool() && frame->positionTool()->isVisible());
+        QVERIFY(frame->positionTool()->tool().marks().empty());
+        frame->positionTool()->hide();
     }
 
     void closingWhilePlayingEndsWithoutAHang() {
