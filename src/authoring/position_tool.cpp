@@ -43,6 +43,11 @@ int& markNumber() {
     return n;
 }
 
+int& lineNumber() {
+    static int n = 0;
+    return n;
+}
+
 void appendNumber(std::string& out, double v) { out += formatC("%.9g", v); }
 
 }  // namespace
@@ -195,6 +200,7 @@ void PositionTool::processPoint(const Point3& point) {
             if (pending_.size() == 2) {
                 const Point3& a = pending_[0];
                 const Point3& b = pending_[1];
+                addLine(a, b);
                 addPoint(Point3{(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2});
                 pending_.clear();
             }
@@ -203,6 +209,7 @@ void PositionTool::processPoint(const Point3& point) {
             pending_.push_back(point);
             if (pending_.size() == 2) {
                 measurement_ = measureTwoPoints(pending_[0], pending_[1]);
+                addLine(pending_[0], pending_[1]);
                 pending_.clear();
                 showMessageBox(measurementText(*measurement_), "Measurement", MessageIcon::Information);
             }
@@ -240,6 +247,19 @@ void PositionTool::addPoint(const Point3& point) {
     group->addChild(std::move(shape));
     editMarks([&] { marks_.push_back(marksGroup_->addChild(std::move(group))); });
     reportMessage("Point added", 1, false);
+}
+
+void PositionTool::addLine(const Point3& from, const Point3& to) {
+    // The line is drawn in world coordinates: its group keeps the identity transform.
+    auto group = std::make_unique<GroupNode>(false);
+    group->setName(formatC("Line%d", ++lineNumber()));
+    auto shape = std::make_unique<ShapeNode>(false);
+    auto path = std::make_unique<Path3D>();
+    path->addPoint(float(from[0]), float(from[1]), float(from[2]));
+    path->addPoint(float(to[0]), float(to[1]), float(to[2]));
+    shape->setGeometry(std::move(path));
+    group->addChild(std::move(shape));
+    editMarks([&] { marks_.push_back(marksGroup_->addChild(std::move(group))); });
 }
 
 bool PositionTool::removeMark(Node* mark) {

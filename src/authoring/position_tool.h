@@ -1,7 +1,8 @@
 #pragma once
 // The position tool: points made from picks (the cursor location, the centre of a hole or
 // cylinder, the midpoint of two points, the centre of a circle through three), the measurement
-// between two points, and the marks it leaves in the scene as spheres "Sphere%d".
+// between two points, and the marks it leaves in the scene: spheres "Sphere%d" at the points made
+// and lines "Line%d" between the two picks of a midpoint or a measurement.
 #include <array>
 #include <functional>
 #include <optional>
@@ -64,6 +65,8 @@ public:
     void processPoint(const Point3& point);
     // Adds a mark sphere at point and reports "Point added".
     void addPoint(const Point3& point);
+    // Adds a mark line "Line%d" from one point to the other (world coordinates).
+    void addLine(const Point3& from, const Point3& to);
     // The last point made, as the tool shows it.
     const std::optional<Point3>& currentPoint() const { return current_; }
     // The last measurement, while the tool shows one.

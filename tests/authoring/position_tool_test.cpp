@@ -10,6 +10,7 @@
 #include "core/headless_platform.h"
 #include "core/messages.h"
 #include "core/platform.h"
+#include "geometry/primitives.h"
 #include "geometry/shape_node.h"
 #include "scene/group_node.h"
 #include "scene/scene.h"
@@ -27,6 +28,22 @@ protected:
     HeadlessPlatform headless;
     GroupNode marks;
 };
+
+// A line mark: a group "Line<n>" at the identity holding one shape whose path runs from one point
+// to the other.
+void expectLineMark(Node& mark, const Point3& from, const Point3& to) {
+    EXPECT_EQ(mark.getName().rfind("Line", 0), 0u) << mark.getName();
+    auto* group = dynamic_cast<GroupNode*>(&mark);
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->childCount(), 1u);
+    auto* shape = dynamic_cast<ShapeNode*>(group->child(0));
+    ASSERT_TRUE(shape);
+    auto* path = dynamic_cast<Path3D*>(shape->geometry());
+    ASSERT_TRUE(path);
+    const std::vector<float> expected{float(from[0]), float(from[1]), float(from[2]),
+                                      float(to[0]),   float(to[1]),   float(to[2])};
+    EXPECT_EQ(path->points(), expected);
+}
 
 TEST(CircleCentreOf3Points, FindsTheCentreOfTheRightTriangleOnTheHypotenuse) {
     const CircleCentre c = circleCentreOf3Points({0, 0, 0}, {2, 0, 0}, {0, 2, 0});
@@ -93,7 +110,7 @@ TEST(MeasureTwoPoints, EqualPointsHaveNoDirectionAndNoNanInTheText) {
     EXPECT_EQ(measurementJson(m), "{\"distance\": 0, \"direction\": null, \"vector\": [0, 0, 0]}");
 }
 
-TEST_F(PositionToolTest, MeasuringTwoPicksShowsTheMeasurementBoxAndLeavesNoMark) {
+TEST_F(PositionToolTest, MeasuringTwoPicksShowsTheMeasurementBoxAndLeavesALineBetweenThem) {
     PositionTool tool(marks);
     tool.setMode(PositionMode::MeasureTwoPoints);
     EXPECT_EQ(promptText(), "Select first point");
@@ -104,7 +121,8 @@ TEST_F(PositionToolTest, MeasuringTwoPicksShowsTheMeasurementBoxAndLeavesNoMark)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Measurement");
     EXPECT_EQ(boxes[0].text, "Distance:  5.000, Direction: (0.6000,0.8000,0.0000), Vector: ( 3.000, 4.000, 0.000)");
-    EXPECT_TRUE(tool.marks().empty());
+    ASSERT_EQ(tool.marks().size(), 1u);
+    expectLineMark(*tool.marks()[0], {0, 0, 0}, {3, 4, 0});
     EXPECT_EQ(promptText(), "Select first point");
 }
 
@@ -117,11 +135,15 @@ TEST_F(PositionToolTest, PointsBecomeNamedMarkSpheresThatGoWithTheToolUnlessKept
         tool.processPoint({0, 0, 0});
         EXPECT_EQ(tool.marks().size(), 1u);
         tool.processPoint({2, 4, 6});
-        ASSERT_EQ(tool.marks().size(), 2u);
+        // The midpoint leaves the line between its two picks and the sphere on the midpoint.
+        ASSERT_EQ(tool.marks().size(), 3u);
+        expectLineMark(*tool.marks()[1], {0, 0, 0}, {2, 4, 6});
+        EXPECT_EQ(tool.marks()[2]->getName().rfind("Sphere", 0), 0u);
         ASSERT_TRUE(tool.currentPoint());
         EXPECT_EQ(*tool.currentPoint(), (Point3{1, 2, 3}));
-        EXPECT_EQ(marks.childCount(), 2u);
+        EXPECT_EQ(marks.childCount(), 3u);
         EXPECT_EQ(tool.marks()[0]->getName().rfind("Sphere", 0), 0u);
+        EXPECT_TRUE(tool.removeMark(tool.marks()[0]));
         EXPECT_TRUE(tool.removeMark(tool.marks()[0]));
         EXPECT_EQ(marks.childCount(), 1u);
         tool.setKeepMarks(true);
