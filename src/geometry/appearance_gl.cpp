@@ -47,16 +47,27 @@ std::int32_t upload(Texture& texture, bool rebind) {
     return result.name;
 }
 
-}  // namespace
-
-void applyMaterial(const Material& material) {
-    const MaterialValues v = MaterialValues::of(material);
+void sendMaterial(const MaterialValues& v) {
     const unsigned send = materialCache().update(v);
     if (send & MaterialCache::kDiffuse) glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, v.diffuse.data());
     if (send & MaterialCache::kAmbient) glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, v.ambient.data());
     if (send & MaterialCache::kEmission) glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, v.emission.data());
     if (send & MaterialCache::kSpecular) glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, v.specular.data());
     if (send & MaterialCache::kShininess) glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, v.shininess);
+}
+
+}  // namespace
+
+void applyMaterial(const Material& material) { sendMaterial(MaterialValues::of(material)); }
+
+void applyWorkpartMaterial(const Material& material) {
+    MaterialValues v = MaterialValues::of(material);
+    const float a = material.ambientIntensity();
+    for (int i = 0; i < 3; ++i) {
+        v.diffuse[i] = kWorkpartColour[i];
+        v.ambient[i] = a * kWorkpartColour[i];
+    }
+    sendMaterial(v);
 }
 
 void bindTexture(Texture& texture, bool rebindEveryUse) {

@@ -17,6 +17,7 @@
 #include "scene/matchers.h"
 #include "scene/reading_state.h"
 #include "scene/scene_report.h"
+#include "scene/scene_settings.h"
 
 namespace kinemo {
 namespace {
@@ -226,10 +227,17 @@ int ShapeNode::renderOrderKey() const {
     return geometry_ ? geometry_->renderOrderKey() : -1;
 }
 
+void ShapeNode::colorWorkparts(bool on) {
+    workpartColoured_.store(on && sceneSettings().changeWorkpartColor, std::memory_order_relaxed);
+}
+
 void ShapeNode::draw(const ShapeDrawContext& context) {
     if (!geometry_ || renderOrderKey() < 0) return;
     acquireUse();
-    applyMaterial(appearance_->material());
+    if (workpartColoured())
+        applyWorkpartMaterial(appearance_->material());
+    else
+        applyMaterial(appearance_->material());
     if (Texture* t = appearance_->texture()) bindTexture(*t, context.offscreen);
     geometry_->update(*this, context);
     geometry_->render(*this, context);

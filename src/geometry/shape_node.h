@@ -1,5 +1,6 @@
 #pragma once
 // A visible part: a leaf of the assembly tree with one appearance and at most one geometry.
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -38,6 +39,10 @@ public:
     // Draws the geometry; the renderer has set the shape's modelview and applies the material
     // through applyMaterial. Hidden shapes and fully transparent ones draw nothing.
     void draw(const ShapeDrawContext& context);
+    // A workpart's shapes are drawn in the workpart colour while "ChangeWorkpartColor" is on; the
+    // material stays as it is, so the part returns to its own colour when it is deselected.
+    void colorWorkparts(bool on) override;
+    bool workpartColoured() const { return workpartColoured_.load(std::memory_order_relaxed); }
     // -1 for hidden or fully transparent shapes (not drawn), 1 for transparent ones (drawn in the
     // transparent pass), else the geometry's key.
     int renderOrderKey() const;
@@ -65,6 +70,8 @@ public:
 private:
     std::unique_ptr<Appearance> appearance_;
     std::unique_ptr<ShapeBasics> geometry_;
+    // Set by the thread that selects, read by the render thread.
+    std::atomic<bool> workpartColoured_{false};
 };
 
 // Registers the readers of shapes, geometry nodes and the VRML 1 shape state with the group

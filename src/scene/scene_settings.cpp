@@ -12,7 +12,7 @@ SceneSettings& sceneSettings() {
         s.groupNodeStatisticLevel = getDefinitionLong("GroupNodeStatisticLevel", 2);
         s.groupNodeReportLevel = getDefinitionLong("GroupNodeReportLevel", 4);
         s.transformReportLevel = getDefinitionLong("TransformNodeReportLevel", 0);
-        s.changeWorkpartColor = getDefinitionBool("ChangeWorkpartColor", false);
+        s.changeWorkpartColor = getDefinitionBool("ChangeWorkpartColor", true);
         s.useLateLoadingForBuilder = getDefinitionBool("UseLateWebshapeLoadingForBuilder", false);
         s.importScaleFactor = getDefinitionFloat("ImportScaleFactor", 1.0f);
         for (int i = 1; i <= 22; ++i) {

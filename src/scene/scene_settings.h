@@ -11,7 +11,7 @@ struct SceneSettings {
     long groupNodeStatisticLevel = 2;       // "GroupNodeStatisticLevel"
     long groupNodeReportLevel = 0;          // "GroupNodeReportLevel"
     long transformReportLevel = 0;          // "TransformNodeReportLevel"
-    bool changeWorkpartColor = false;       // "ChangeWorkpartColor"
+    bool changeWorkpartColor = true;        // "ChangeWorkpartColor"
     bool useLateLoadingForBuilder = false;  // "UseLateWebshapeLoadingForBuilder"
     double importScaleFactor = 1.0;         // "ImportScaleFactor"
     // "ElliminatableNodeName1" to "ElliminatableNodeName22".

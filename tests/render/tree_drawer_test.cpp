@@ -22,6 +22,7 @@
 #include "scene/reading_state.h"
 #include "scene/scene.h"
 #include "scene/scene_light.h"
+#include "scene/scene_settings.h"
 #include "scene/testing/tree_builder.h"
 #include "scene/viewpoint.h"
 
@@ -135,8 +136,11 @@ TEST_F(TreeDrawing, ALightAlongTheFaceLeavesOnlyTheAmbientPart) {
     EXPECT_TRUE(near(centre(image), {5, 3, 8})) << show(centre(image));
 }
 
-// A workpart shows the edges of its box in the highlight colour; the part itself keeps its own.
+// A workpart shows the edges of its box in the highlight colour; with "ChangeWorkpartColor" off
+// the part itself keeps its own.
 TEST_F(TreeDrawing, AWorkpartIsDrawnWithTheEdgesOfItsBox) {
+    const bool saved = sceneSettings().changeWorkpartColor;
+    sceneSettings().changeWorkpartColor = false;
     testing::TreeBuilder(*scene.root).group("part");
     GroupNode* part = testing::findGroup(*scene.root, "part");
     ASSERT_NE(part, nullptr);
@@ -155,6 +159,33 @@ TEST_F(TreeDrawing, AWorkpartIsDrawnWithTheEdgesOfItsBox) {
     const PixelImage image = capture();
     EXPECT_GT(highlighted(image), 100);
     EXPECT_EQ(centre(image), centre(before));
+    sceneSettings().changeWorkpartColor = saved;
+}
+
+// With "ChangeWorkpartColor" on (the default) a selected part is drawn in the workpart colour and
+// returns to its own when deselected; its material, and so what is written, never changes.
+TEST_F(TreeDrawing, ASelectedWorkpartShowsInTheWorkpartColourUntilDeselected) {
+    ASSERT_TRUE(sceneSettings().changeWorkpartColor);
+    testing::TreeBuilder(*scene.root).group("part");
+    GroupNode* part = testing::findGroup(*scene.root, "part");
+    ASSERT_NE(part, nullptr);
+    testing::readInto(*part, boxShape("diffuseColor 0 0 1"));
+    ShapeNode* shape = part->child(0)->asShapeNode();
+    ASSERT_NE(shape, nullptr);
+    std::string written;
+    shape->writeText(written);
+    START_OR_SKIP();
+    const PixelImage before = capture();
+    EXPECT_GT(centre(before)[2], 200) << show(centre(before));
+    part->setWorkpart(true, true);
+    const PixelImage selected = capture();
+    EXPECT_GT(centre(selected)[0], 200) << show(centre(selected));
+    EXPECT_LT(centre(selected)[2], 20) << show(centre(selected));
+    std::string whileSelected;
+    shape->writeText(whileSelected);
+    EXPECT_EQ(whileSelected, written);
+    part->setWorkpart(false, true);
+    EXPECT_EQ(centre(capture()), centre(before));
 }
 
 TEST_F(TreeDrawing, AHiddenGroupIsNotDrawn) {
