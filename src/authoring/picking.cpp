@@ -9,6 +9,11 @@
 
 namespace kinemo {
 
+namespace {
+// Viewpoints are selected as a whole, from the structure, and are not parts.
+bool isViewpoint(Node& node) { return dynamic_cast<ViewPoint*>(&node) != nullptr; }
+}  // namespace
+
 WorkpartSelection::~WorkpartSelection() = default;
 
 bool WorkpartSelection::contains(const Node* node) const {
@@ -18,6 +23,10 @@ bool WorkpartSelection::contains(const Node* node) const {
 bool WorkpartSelection::select(Node& node, bool extend) {
     if (extend && !nodes_.empty()) {
         if (contains(&node)) return false;
+        if (isViewpoint(node) != isViewpoint(*nodes_.front())) {
+            reportMessage("Cannot combine part with workpart set", 1, false);
+            return false;
+        }
         if (node.parent() != nodes_.front()->parent()) {
             reportMessage("Select with shift not processed, nodes have different parents", 1, false);
             return false;
@@ -63,6 +72,53 @@ const char* WorkpartSelection::needsGroups() const {
     for (Node* n : nodes_)
         if (n->asGroupNode() == nullptr) return "Selected workparts are not groups";
     return nullptr;
+}
+
+const char* WorkpartSelection::needsComponentOrViewpoint() const {
+    if (nodes_.empty()) return "No workpart selected";
+    Node* n = nodes_.front();
+    if (nodes_.size() != 1 || (n->asGroupNode() == nullptr && !isViewpoint(*n)))
+        return "Select 3D componentor viewpoint as workpart";
+    return nullptr;
+}
+
+const char* WorkpartSelection::needsGroupsOrViewpoints() const {
+    if (nodes_.empty()) return "No workpart selected";
+    for (Node* n : nodes_)
+        if (n->asGroupNode() == nullptr && !isViewpoint(*n))
+            return "All workparts must be groups, textareas, or viewpoints";
+    return nullptr;
+}
+
+bool WorkpartSelection::selectParent(const GroupNode& root) {
+    if (nodes_.empty()) {
+        reportMessage("no workpart", 1, false);
+        return false;
+    }
+    Node* first = nodes_.front();
+    GroupNode* parent = first->parent();
+    if (first == &root || parent == nullptr || !root.isAncestorOrSelfOf(parent)) {
+        reportMessage("cannot select parent of workpart", 1, false);
+        return false;
+    }
+    return select(*parent, false);
+}
+
+bool WorkpartSelection::selectChild() {
+    if (nodes_.empty()) {
+        reportMessage("no workpart", 1, false);
+        return false;
+    }
+    GroupNode* group = nodes_.front()->asGroupNode();
+    if (group == nullptr || group->childCount() == 0) {
+        reportMessage("workpart has no children", 1, false);
+        return false;
+    }
+    // Shapes are drawn parts of their group, never workparts of their own.
+    for (std::size_t i = 0; i < group->childCount(); ++i)
+        if (GroupNode* child = group->child(i)->asGroupNode()) return select(*child, false);
+    reportMessage("cannot select child of workpart", 1, false);
+    return false;
 }
 
 void Picking::setSpecialGroups(GroupNode* marks, GroupNode* cornerPoints) {

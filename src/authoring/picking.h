@@ -21,7 +21,8 @@ public:
     ~WorkpartSelection();
     // node becomes the only workpart, or (extend) joins the selection; joining is refused with
     // "Select with shift not processed, nodes have different parents" when its parent differs
-    // from the selection's. False when nothing changed.
+    // from the selection's, and with "Cannot combine part with workpart set" when a part and a
+    // viewpoint would be mixed. False when nothing changed.
     bool select(Node& node, bool extend);
     void clear();
     // Drops the nodes without touching them (their scene is going away).
@@ -37,6 +38,17 @@ public:
     // as workpart". Groups only: "Selected workparts are not groups".
     const char* needsOneComponent() const;
     const char* needsGroups() const;
+    // One component or one viewpoint: "Select 3D componentor viewpoint as workpart".
+    const char* needsComponentOrViewpoint() const;
+    // Every workpart a group or viewpoint: "All workparts must be groups, textareas, or viewpoints".
+    const char* needsGroupsOrViewpoints() const;
+
+    // Moves the selection one level up or down the tree from the first workpart: to its parent
+    // (never above root: "cannot select parent of workpart"), or to its first child group
+    // ("workpart has no children", "cannot select child of workpart"). Without a workpart: "no
+    // workpart". The message is reported; false when nothing changed.
+    bool selectParent(const GroupNode& root);
+    bool selectChild();
 
 private:
     void changed();

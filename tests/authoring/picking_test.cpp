@@ -107,6 +107,56 @@ TEST(Picking, ShiftOnAPartOfAnotherAssemblyIsRefused) {
     EXPECT_EQ(workpartText(), "");
 }
 
+// The guide: Base, Part and Lid are groups of one box shape each, directly under the root, and a
+// viewpoint at the top level.
+TEST(Picking, WorkpartChecksAndStepsUpAndDownTheTreeReportTheirMessages) {
+    testing::SessionHost host;
+    WorkpartSelection& selection = host.session().picking().workparts();
+    GroupNode& root = host.session().scene()->root();
+    Node* viewpoint = host.session().scene()->initialViewpoint;
+    ASSERT_NE(viewpoint, nullptr);
+    Node* part = named("Part");
+    Node* base = named("Base");
+
+    EXPECT_FALSE(selection.selectParent(root));
+    EXPECT_EQ(lastStatusText(), "no workpart");
+    EXPECT_FALSE(selection.selectChild());
+    EXPECT_EQ(lastStatusText(), "no workpart");
+    EXPECT_STREQ(selection.needsComponentOrViewpoint(), "No workpart selected");
+    EXPECT_STREQ(selection.needsGroupsOrViewpoints(), "No workpart selected");
+
+    ASSERT_TRUE(selection.select(*part, false));
+    EXPECT_FALSE(selection.selectChild());
+    EXPECT_EQ(lastStatusText(), "cannot select child of workpart");
+    EXPECT_TRUE(selection.selectParent(root));
+    EXPECT_EQ(selection.nodes(), std::vector<Node*>{&root});
+    EXPECT_FALSE(selection.selectParent(root));
+    EXPECT_EQ(lastStatusText(), "cannot select parent of workpart");
+    EXPECT_TRUE(selection.selectChild());
+    EXPECT_EQ(selection.nodes(), std::vector<Node*>{base});
+
+    // A viewpoint does the one and not the other, and never joins parts.
+    EXPECT_FALSE(selection.select(*viewpoint, true));
+    EXPECT_EQ(lastStatusText(), "Cannot combine part with workpart set");
+    EXPECT_EQ(selection.nodes(), std::vector<Node*>{base});
+    ASSERT_TRUE(selection.select(*viewpoint, false));
+    EXPECT_EQ(selection.needsComponentOrViewpoint(), nullptr);
+    EXPECT_EQ(selection.needsGroupsOrViewpoints(), nullptr);
+    EXPECT_STREQ(selection.needsOneComponent(), "Select 3D component as workpart");
+    EXPECT_FALSE(selection.selectChild());
+    EXPECT_EQ(lastStatusText(), "workpart has no children");
+
+    // A shape picked as a whole is neither.
+    ShapeNode* box = nullptr;
+    for (std::size_t i = 0; i < base->asGroupNode()->childCount(); ++i)
+        if (ShapeNode* shape = base->asGroupNode()->child(i)->asShapeNode()) box = shape;
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(selection.select(*box, false));
+    EXPECT_STREQ(selection.needsComponentOrViewpoint(), "Select 3D componentor viewpoint as workpart");
+    EXPECT_STREQ(selection.needsGroupsOrViewpoints(), "All workparts must be groups, textareas, or viewpoints");
+    selection.clear();
+}
+
 TEST(Picking, TheEditScriptSelectsWorkpartsAsIfPicked) {
     testing::SessionHost host;
     const ScriptResult r = runEditScript(host, "workpart Part Base\n", "s");
