@@ -101,6 +101,7 @@ bool parseScriptLine(std::string_view utf8Line, int lineNumber, ScriptCommand& c
             error = name + ": missing " + std::string(kind);
             return false;
         }
+        // "KIND..." as the last argument takes every word left, at least one.
         if (kind.ends_with("...")) {
             while (!rest.empty()) {
                 std::string word;
@@ -118,17 +119,12 @@ bool parseScriptLine(std::string_view utf8Line, int lineNumber, ScriptCommand& c
             rest = {};
             break;
         }
-        // "KIND..." as the last argument takes every word left, at least one.
-        const bool repeated = kind.ends_with("...");
-        do {
-            std::string word;
-            if (!takeWord(rest, word)) {
-                error = name + ": unclosed quote in " + std::string(kind);
-                return false;
-            }
-            command.arguments.push_back(std::move(word));
-            skipBlanks(rest);
-        } while (repeated && !rest.empty());
+        std::string word;
+        if (!takeWord(rest, word)) {
+            error = name + ": unclosed quote in " + std::string(kind);
+            return false;
+        }
+        command.arguments.push_back(std::move(word));
     }
     skipBlanks(rest);
     if (!rest.empty()) {
