@@ -14,6 +14,7 @@
 #include "geometry/face_object.h"
 #include "geometry/face_ref.h"
 #include "geometry/shape_node.h"
+#include "json_output.h"
 #include "scene/group_node.h"
 #include "scene/node_table.h"
 #include "scene/scene.h"
@@ -22,8 +23,6 @@
 
 namespace kinemo::tool {
 namespace {
-
-std::string number(double v) { return formatC("%.9g", v); }
 
 bool parseNumber(std::string_view text, double& value) {
     return !text.empty() && parseDoublePrefix(text, value) == text.size() && std::isfinite(value);
@@ -144,10 +143,11 @@ int detectCircleCommand(const std::vector<std::string_view>& args) {
     }
     std::string out = "{\"kind\": \"";
     out += circleKindName(match->kind);
-    out += "\", \"centre\": [" + number(match->centre[0]) + ", " + number(match->centre[1]) + ", " +
-           number(match->centre[2]) + "], \"axis\": [" + number(match->axis[0]) + ", " + number(match->axis[1]) + ", " +
-           number(match->axis[2]) + "], \"radius\": " + number(match->radius) +
-           ", \"match\": " + formatC("%.2f", double(match->value)) + "}\n";
+    out += "\", \"centre\": [" + jsonDecimal(match->centre[0]) + ", " + jsonDecimal(match->centre[1]) + ", " +
+           jsonDecimal(match->centre[2]) + "], \"axis\": [" + jsonDecimal(match->axis[0]) + ", " +
+           jsonDecimal(match->axis[1]) + ", " + jsonDecimal(match->axis[2]) +
+           "], \"radius\": " + jsonDecimal(match->radius) + ", \"match\": " + formatC("%.2f", double(match->value)) +
+           "}\n";
     std::fputs(out.c_str(), stdout);
     return 0;
 }

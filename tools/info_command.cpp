@@ -7,6 +7,7 @@
 #include "authoring/engine_session.h"
 #include "core/file_type.h"
 #include "core/numbers.h"
+#include "json_output.h"
 #include "scene/reading_state.h"
 #include "scene/scene.h"
 #include "scene/scene_file_hooks.h"
@@ -14,30 +15,6 @@
 #include "tool_commands.h"
 
 namespace kinemo::tool {
-namespace {
-
-std::string jsonString(std::string_view s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20) {
-            out += formatC("\\u%04x", c);
-        } else if (c >= 0x80) {
-            // Texts are Windows-1252; JSON wants UTF-8: Latin-1 covers what file names hold.
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
-
-std::string number(double v) { return formatC("%.9g", v); }
-
-}  // namespace
 
 int infoCommand(const std::vector<std::string_view>& args) {
     if (args.size() != 1) {
@@ -68,17 +45,19 @@ int infoCommand(const std::vector<std::string_view>& args) {
     out += ", \"fileVersion\": " + formatC("%.6g", double(s.fileVersion));
     out += ", \"vrmlVersion\": " + jsonString(sourceTypeName(s.source));
     const std::pair<const char*, long> counts[] = {
-        {"nodes", c.nodes},         {"groups", c.groups},       {"shapes", c.shapes},       {"faceSets", c.faceSets},
-        {"lineSets", c.lineSets},   {"points", c.points},       {"triangles", c.triangles}, {"materials", c.materials},
-        {"textures", c.textures},   {"viewpoints", c.viewpoints}, {"chapters", c.chapters}, {"steps", c.steps},
+        {"nodes", c.nodes},           {"groups", c.groups},       {"shapes", c.shapes},
+        {"faceSets", c.faceSets},     {"lineSets", c.lineSets},   {"points", c.points},
+        {"triangles", c.triangles},   {"materials", c.materials}, {"textures", c.textures},
+        {"viewpoints", c.viewpoints}, {"chapters", c.chapters},   {"steps", c.steps},
         {"languages", c.languages},
     };
     for (const auto& [name, value] : counts) out += formatC(", \"%s\": %ld", name, value);
     if (box.isEmpty()) {
         out += ", \"bounds\": null";
     } else {
-        out += ", \"bounds\": {\"min\": [" + number(box.min[0]) + ", " + number(box.min[1]) + ", " + number(box.min[2]) +
-               "], \"max\": [" + number(box.max[0]) + ", " + number(box.max[1]) + ", " + number(box.max[2]) + "]}";
+        out += ", \"bounds\": {\"min\": [" + jsonDecimal(box.min[0]) + ", " + jsonDecimal(box.min[1]) + ", " +
+               jsonDecimal(box.min[2]) + "], \"max\": [" + jsonDecimal(box.max[0]) + ", " + jsonDecimal(box.max[1]) +
+               ", " + jsonDecimal(box.max[2]) + "]}";
     }
     out += formatC(", \"warnings\": %ld, \"errors\": %ld", warnings, errors);
     out += ", \"loadSeconds\": " + formatC("%.3f", scene->loadSeconds);

@@ -13,6 +13,7 @@
 #include "core/numbers.h"
 #include "core/text_encoding.h"
 #include "geometry/shape_node.h"
+#include "json_output.h"
 #include "playback_position.h"
 #include "render/ray_cast.h"
 #include "render/renderer.h"
@@ -116,24 +117,8 @@ std::optional<PickResult> pickAt(EngineSession& session, const Camera& camera, c
     return session.picking().cast(session.scene()->root(), ray);
 }
 
-std::string number(double v) { return formatC("%.9g", v); }
-
-std::string vector(const Vec3& v) { return "[" + number(v[0]) + ", " + number(v[1]) + ", " + number(v[2]) + "]"; }
-
-std::string jsonString(std::string_view text) {
-    const std::string utf8 = cp1252ToUtf8(text);
-    std::string out = "\"";
-    for (unsigned char c : utf8) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20) {
-            out += formatC("\\u%04x", unsigned(c));
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
+std::string vector(const Vec3& v) {
+    return "[" + jsonDecimal(v[0]) + ", " + jsonDecimal(v[1]) + ", " + jsonDecimal(v[2]) + "]";
 }
 
 struct SceneEnd {
@@ -169,7 +154,7 @@ int pickCommand(const std::vector<std::string_view>& args) {
     out += ", \"shape\": " + std::to_string(hit->shape->id());
     out += ", \"name\": " + (node ? jsonString(node->getName()) : std::string("null"));
     out += ", \"point\": " + vector(hit->point) + ", \"normal\": " + vector(hit->normal);
-    out += ", \"distance\": " + number(hit->distance) + "}";
+    out += ", \"distance\": " + jsonDecimal(hit->distance) + "}";
     std::printf("%s\n", out.c_str());
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "authoring/engine_session.h"
 #include "core/text_encoding.h"
 #include "geometry/shape_node.h"
+#include "json_output.h"
 #include "playback_position.h"
 #include "scene/group_node.h"
 #include "scene/viewpoint.h"
@@ -21,28 +22,10 @@ namespace kinemo::tool {
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: kinemo-tool state FILE [--chapter N] [--stop K | --time T | --end] [--language NAME]\n%s",
+    std::fprintf(stderr,
+                 "usage: kinemo-tool state FILE [--chapter N] [--stop K | --time T | --end] [--language NAME]\n%s",
                  kPlaybackUsage);
     return 2;
-}
-
-std::string jsonString(std::string_view text) {
-    const std::string utf8 = cp1252ToUtf8(text);
-    std::string out = "\"";
-    for (unsigned char c : utf8) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
 }
 
 // The shortest text that reads back as the same value, in the C form whatever the locale;
