@@ -37,6 +37,7 @@ void installReaders() {
     installed = true;
     installSceneReader();
     registerAnimationSectionHandlers();
+    installU3dReader();
 #ifdef KINEMO_HAVE_TREE_DRAWER
     registerShapeReaders();
 #endif
@@ -75,7 +76,6 @@ void EngineSession::prepareForRead() {
 }
 
 bool EngineSession::open(const std::string& path, OpenFor purpose) {
-    installU3dReader();
     Scene* read = Scene::readFromFile(path);
     if (!read) return false;
     if (purpose == OpenFor::Showing && !dynamic_cast<ViewPoint*>(read->currentViewpoint) && !currentViewpoint()) {
