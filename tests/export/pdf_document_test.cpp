@@ -1,0 +1,284 @@
+#include "export/pdf_document.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "pdf_test_files.h"
+#include "test_folder.h"
+
+namespace kinemo {
+namespace {
+
+using testing::PdfFileSpec;
+using testing::pdfFile;
+using testing::pdfFileWithStreams;
+
+PdfFileSpec onePage() {
+    PdfFileSpec spec;
+    spec.objects[1] = "<</Type/Catalog/Pages 2 0 R>>";
+    spec.objects[2] = "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 595 842]>>";
+    spec.objects[3] = "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>";
+    spec.objects[4] = "<</Length 0>>\nstream\n\nendstream";
+    return spec;
+}
+
+std::unique_ptr<PdfObject> annotation(bool field = false) {
+    struct Field : PdfObject {
+        using PdfObject::PdfObject;
+        bool isFormField() const override { return true; }
+    };
+    std::unique_ptr<PdfObject> o = field ? std::make_unique<Field>("<</Type/Annot/Subtype/Widget/FT/Btn/Rect[0 0 9 9]>>")
+                                         : std::make_unique<PdfObject>("<</Type/Annot/Subtype/Square/Rect[0 0 9 9]>>");
+    o->listed = true;
+    o->isAnnotation = true;
+    return o;
+}
+
+// The output read back by the engine itself: the update must be a valid continuation.
+struct Updated {
+    std::string bytes;
+    PdfDocument doc;
+    std::string catalog;
+    std::string page;
+};
+
+void reopen(Updated& u) {
+    u.doc.openBytes(u.bytes, "out.pdf");
+    u.catalog = u.doc.objectValue(*parsePdfRef(u.doc.rootValue));
+    u.page = u.doc.objectValue(u.doc.pageRefs().at(0));
+}
+
+Updated update(const std::string& templateBytes, int annotations = 1, bool withScript = true, bool fields = false) {
+    Updated u;
+    PdfDocument doc;
+    doc.openBytes(templateBytes, "template.pdf");
+    PdfPage& page = doc.getPage(0);
+    for (int i = 0; i < annotations; ++i) page.add(annotation(fields));
+    if (withScript) doc.setDocumentScript(std::make_unique<PdfObject>("<</Length 3>>stream\n", "f()"));
+    u.bytes = doc.saveToBytes();
+    EXPECT_EQ(u.bytes.substr(0, templateBytes.size()), templateBytes);
+    reopen(u);
+    return u;
+}
+
+TEST(PdfDocument, UpdateKeepsTheTemplateAndListsTheNewAnnotations) {
+    const std::string bytes = pdfFile(onePage());
+    Updated u = update(bytes, 2);
+    const auto annots = u.doc.getObjRefs(u.page, "/Annots");
+    ASSERT_EQ(annots.size(), 2u);
+    EXPECT_NE(u.doc.objectValue(annots[0]).find("/Square"), std::string::npos);
+    EXPECT_EQ(u.doc.getObjRefs(u.page, "/Contents"), (std::vector<PdfRef>{{4, 0}}));
+    EXPECT_EQ(valueOfKey(u.page, "/Parent"), "2 0 R");
+    EXPECT_EQ(u.doc.prevXref, static_cast<std::int64_t>(u.bytes.rfind("\nxref\n") + 1));
+    EXPECT_EQ(u.bytes.substr(u.bytes.size() - 6), "%%EOF\n");
+    EXPECT_EQ(u.bytes.find("%%EOF", bytes.size()), u.bytes.size() - 6);
+}
+
+TEST(PdfDocument, NumbersNewObjectsFromSizeOrPastTheHighestObject) {
+    PdfFileSpec spec = onePage();
+    spec.size = 20;
+    // Three annotations, the two arrays (content, annotations), the script: 20 to 25.
+    Updated u = update(pdfFile(spec), 3);
+    EXPECT_EQ(u.doc.size, 26);
+    EXPECT_EQ(u.doc.getObjRefs(u.page, "/Annots").front().number, 20);
+    // A /Size that is too small must not make new objects overwrite old ones.
+    spec.size = 2;
+    u = update(pdfFile(spec), 1);
+    EXPECT_EQ(u.doc.getObjRefs(u.page, "/Annots").front().number, 5);
+    EXPECT_NE(u.doc.findObject({4, 0}).find("stream"), std::string::npos);
+}
+
+TEST(PdfDocument, VersionIsRaisedToOneSixAsANameButNeverLowered) {
+    PdfFileSpec spec = onePage();
+    spec.version = "1.4";
+    Updated u = update(pdfFile(spec));
+    EXPECT_EQ(valueOfKey(u.catalog, "/Version"), "/1.6");
+    spec.version = "1.7";
+    u = update(pdfFile(spec));
+    EXPECT_EQ(valueOfKey(u.catalog, "/Version"), "");
+    spec.version = "1.3";
+    spec.objects[1] = "<</Type/Catalog/Version/1.7/Pages 2 0 R>>";
+    u = update(pdfFile(spec));
+    EXPECT_EQ(valueOfKey(u.catalog, "/Version"), "/1.7");
+}
+
+TEST(PdfDocument, ScriptJoinsExistingNamesAndScriptTree) {
+    PdfFileSpec spec = onePage();
+    spec.objects[1] = "<</Type/Catalog/Pages 2 0 R/Names<</Dests 6 0 R/JavaScript 5 0 R>>>>";
+    spec.objects[5] = "<</Kids[7 0 R]>>";
+    spec.objects[6] = "<</Names[(d)[3 0 R /Fit]]>>";
+    spec.objects[7] = "<</Names[(zz\\)>>) 8 0 R (main) 8 0 R]/Limits[(main)(zz)]>>";
+    spec.objects[8] = "<</S/JavaScript/JS(app.alert\\(1\\))>>";
+    Updated u = update(pdfFile(spec));
+    const std::string names = valueOfKey(u.catalog, "/Names");
+    EXPECT_EQ(valueOfKey(names, "/Dests"), "6 0 R");
+    const std::string tree = valueOfKey(valueOfKey(names, "/JavaScript"), "/Names");
+    EXPECT_NE(tree.find("(zz\\)>>)8 0 R"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("(main)8 0 R"), std::string::npos) << tree;
+    // Ours takes a free name and the leaves stay sorted.
+    EXPECT_NE(tree.find("(main1)<</S/JavaScript/JS "), std::string::npos) << tree;
+    EXPECT_LT(tree.find("(main1)"), tree.find("(zz"));
+}
+
+TEST(PdfDocument, WidgetsBecomeFieldsOfTheFormBesideExistingOnes) {
+    PdfFileSpec spec = onePage();
+    spec.objects[1] = "<</Type/Catalog/Pages 2 0 R/AcroForm 5 0 R>>";
+    spec.objects[5] = "<</Fields[6 0 R]/DR<</Font<</Helv 7 0 R>>>>/DA(/Helv 0 Tf 0 g)>>";
+    spec.objects[6] = "<</FT/Tx/T(old)/Rect[0 0 1 1]>>";
+    spec.objects[7] = "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>";
+    Updated u = update(pdfFile(spec), 2, false, true);
+    const std::string form = valueOfKey(u.catalog, "/AcroForm");
+    const auto fields = referencesInArray(valueOfKey(form, "/Fields"));
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[0].number, 6);
+    EXPECT_EQ(fields[1], u.doc.getObjRefs(u.page, "/Annots")[0]);
+    const std::string fonts = valueOfKey(valueOfKey(form, "/DR"), "/Font");
+    EXPECT_EQ(valueOfKey(fonts, "/Helv"), "7 0 R");
+    EXPECT_NE(u.doc.objectValue(*parsePdfRef(valueOfKey(fonts, "/HeBo"))).find("/Helvetica-Bold"), std::string::npos);
+}
+
+TEST(PdfDocument, PageTreeIsWalkedInOrderOnceAndByWholeTypeNames) {
+    PdfFileSpec spec;
+    spec.objects[1] = "<</Type/Catalog/Pages 2 0 R>>";
+    spec.objects[2] = "<</Type/Pages/Kids[3 0 R 4 0 R 7 0 R]/Count 4>>";
+    spec.objects[3] = "<</Type/Pages/Kids[5 0 R 6 0 R 2 0 R 3 0 R]/Parent 2 0 R>>";  // loops back
+    spec.objects[4] = "<</Type/Page/Parent 2 0 R/Contents 8 0 R>>";
+    spec.objects[5] = "<</Type /Page /Parent 3 0 R>>";
+    spec.objects[6] = "<</Type/Page/Parent 3 0 R>>";
+    spec.objects[7] = "<</Type/Page/Parent 2 0 R>>";
+    spec.objects[8] = "<</Length 0>>\nstream\n\nendstream";
+    PdfDocument doc;
+    doc.openBytes(pdfFile(spec), "tree.pdf");
+    EXPECT_EQ(doc.pageRefs(), (std::vector<PdfRef>{{5, 0}, {6, 0}, {4, 0}, {7, 0}}));
+    EXPECT_THROW(doc.getPage(4), PdfError);
+    EXPECT_THROW(doc.getPage(-1), PdfError);
+}
+
+TEST(PdfDocument, PagesInheritRotationAndBoxesAndKeepAnnotationsWithoutContent) {
+    PdfFileSpec spec;
+    spec.objects[1] = "<</Type/Catalog/Pages 2 0 R>>";
+    spec.objects[2] = "<</Type/Pages/Kids[3 0 R]/Rotate 450/CropBox 5 0 R/MediaBox[0 0 9 9]>>";
+    spec.objects[3] = "<</Type/Page/Parent 2 0 R/Annots[6 0 R]>>";
+    spec.objects[5] = "[0 0 612 792]";
+    spec.objects[6] = "<</Type/Annot/Subtype/Text/Rect[0 0 1 1]>>";
+    PdfDocument doc;
+    doc.openBytes(pdfFile(spec), "rotated.pdf");
+    PdfPage& page = doc.getPage(0);
+    EXPECT_EQ(page.rotation, 90);
+    EXPECT_TRUE(page.hasCropBox);
+    EXPECT_EQ(page.cropBox[2], 612);
+    page.add(annotation());
+    Updated u;
+    u.bytes = doc.saveToBytes();
+    reopen(u);
+    EXPECT_EQ(u.doc.getObjRefs(u.page, "/Annots").size(), 2u);
+    EXPECT_EQ(valueOfKey(u.page, "/Contents"), "");
+
+    spec.objects[2] = "<</Type/Pages/Kids[3 0 R]/Rotate -90/MediaBox[10 20 300 400]>>";
+    doc.openBytes(pdfFile(spec), "media.pdf");
+    EXPECT_EQ(doc.getPage(0).rotation, 270);
+    EXPECT_EQ(doc.getPage(0).cropBox[3], 400);
+}
+
+TEST(PdfDocument, TrailerValuesComeFromTheLargestTrailerAndObjectsFromTheirLastRevision) {
+    PdfFileSpec spec = onePage();
+    spec.trailerExtra = "/Encrypt null /ID[<01><02>]";
+    std::string bytes = pdfFile(spec);
+    // A hand-made incremental update: a new revision of page 3 and a larger /Size.
+    const std::size_t prev = bytes.rfind("xref");
+    const std::size_t page = bytes.size();
+    bytes += "3 0 obj\n<</Type/Page/Parent 2 0 R/Contents 4 0 R/UserUnit 2>>\nendobj\n";
+    const std::size_t xref = bytes.size();
+    char table[64];
+    std::snprintf(table, sizeof table, "xref\n3 1\n%010zu 00000 n\r\n", page);
+    bytes += std::string(table) + "trailer\n<</Size 9/Root 1 0 R/Prev " + std::to_string(prev) + ">>\nstartxref\n" +
+             std::to_string(xref) + "\n%%EOF\n";
+    PdfDocument doc;
+    doc.openBytes(bytes, "twice.pdf");
+    EXPECT_EQ(doc.size, 9);
+    EXPECT_EQ(doc.encryptValue, "null");
+    EXPECT_EQ(doc.idValue, "[<01><02>]");
+    EXPECT_NE(doc.findObject({3, 0}).find("/UserUnit 2"), std::string::npos);
+    EXPECT_EQ(doc.findObject({3, 0}).substr(0, 7), "3 0 obj");
+    EXPECT_EQ(doc.findObject({3, 0}).substr(doc.findObject({3, 0}).size() - 6), "endobj");
+    EXPECT_THROW(doc.findObject({30, 0}), PdfError);
+    doc.getPage(0).add(annotation());
+    const std::string out = doc.saveToBytes();
+    EXPECT_NE(out.find("/Encrypt null", bytes.size()), std::string::npos);
+    EXPECT_NE(out.find("/Prev " + std::to_string(xref), bytes.size()), std::string::npos);
+}
+
+TEST(PdfDocument, ObjectAndCrossReferenceStreamsAreReadAndContinued) {
+    PdfFileSpec spec = onePage();
+    spec.version = "1.5";
+    spec.objects[5] = "<</Title(packed)>>";
+    spec.trailerExtra = "/Info 5 0 R";
+    const std::string bytes = pdfFileWithStreams(spec, {1, 2, 3, 5});
+    PdfDocument doc;
+    doc.openBytes(bytes, "streams.pdf");
+    EXPECT_TRUE(doc.xrefIsStream);
+    EXPECT_EQ(doc.pageCount(), 1);
+    EXPECT_EQ(doc.infoValue, "5 0 R");
+    EXPECT_NE(doc.findObject({3, 0}).find("/Parent 2 0 R"), std::string::npos);
+    doc.getPage(0).add(annotation());
+    Updated u;
+    u.bytes = doc.saveToBytes();
+    EXPECT_NE(u.bytes.find("/Type/XRef", bytes.size()), std::string::npos);
+    EXPECT_EQ(u.bytes.find("trailer", bytes.size()), std::string::npos);
+    reopen(u);
+    EXPECT_TRUE(u.doc.xrefIsStream);
+    EXPECT_EQ(u.doc.getObjRefs(u.page, "/Annots").size(), 1u);
+    EXPECT_EQ(valueOfKey(u.catalog, "/Version"), "/1.6");
+}
+
+TEST(PdfDocument, RefusesEncryptedBrokenAndNonPdfTemplates) {
+    PdfFileSpec spec = onePage();
+    spec.trailerExtra = "/Encrypt 9 0 R";
+    PdfDocument doc;
+    EXPECT_THROW(doc.openBytes(pdfFile(spec), "locked.pdf"), PdfError);
+    std::string broken = pdfFile(onePage());
+    broken.replace(broken.rfind("startxref\n") + 10, 1, "9");  // points into the void
+    EXPECT_THROW(doc.openBytes(broken, "broken.pdf"), PdfError);
+    EXPECT_THROW(doc.openBytes("%!PS-Adobe", "ps.ps"), PdfError);
+    EXPECT_THROW(doc.openBytes("%PDF-3.0\n", "future.pdf"), PdfError);
+    spec.trailerExtra.clear();
+    spec.objects.erase(2);
+    EXPECT_THROW(doc.openBytes(pdfFile(spec), "nopages.pdf"), PdfError);
+    // Nothing opened, nothing to save.
+    EXPECT_THROW(doc.saveToBytes(), PdfError);
+}
+
+TEST(PdfDocument, SavingRefusesTheTemplateAndLeavesNoTemporaryFile) {
+    testing::TestFolder folder;
+    const std::string in = folder.write("template.pdf", pdfFile(onePage()));
+    PdfDocument doc;
+    doc.open(in);
+    doc.getPage(0).add(annotation());
+    EXPECT_THROW(doc.save(in), PdfError);
+    EXPECT_THROW(doc.save(folder.path() + "/./template.pdf"), PdfError);
+    EXPECT_THROW(doc.save(folder.path() + "/missing/out.pdf"), PdfError);
+    doc.save(folder.file("out.pdf"));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"out.pdf", "template.pdf"}));
+    EXPECT_THROW(doc.open(folder.file("none.pdf")), PdfError);
+}
+
+TEST(PdfDocument, RecognisesTemplatesThatAlreadyHoldA3DAnnotation) {
+    PdfFileSpec spec = onePage();
+    PdfDocument doc;
+    doc.openBytes(pdfFile(spec), "plain.pdf");
+    EXPECT_FALSE(doc.containsU3D());
+    spec.objects[5] = "<< /Type /Annot /Subtype /3D /3DD 6 0 R >>";
+    doc.openBytes(pdfFile(spec), "with3d.pdf");
+    EXPECT_TRUE(doc.containsU3D());
+    spec.objects[5] = "<< /Subtype /3DX >>";
+    doc.openBytes(pdfFile(spec), "other.pdf");
+    EXPECT_FALSE(doc.containsU3D());
+}
+
+}  // namespace
+}  // namespace kinemo
