@@ -32,6 +32,8 @@ const Command kCommands[] = {
 #endif
     {"export-xml", "export-xml FILE OUT.xml", "write the animation XML description of a guide",
      kinemo::tool::exportXmlCommand},
+    {"export-pdf", "export-pdf FILE TEMPLATE.pdf OUT.pdf [--page N] [...]",
+     "add a guide as a 3D annotation with its player to a page of a PDF template", kinemo::tool::exportPdfCommand},
     {"state", "state FILE [--chapter N] [--stop K | --time T | --end] [--language NAME]",
      "print what the player shows at a place of a guide, as JSON", kinemo::tool::stateCommand},
     {"reduce", "reduce FILE OUT FRACTION [--node NODE]", "reduce the face sets below NODE to FRACTION of their triangles",

@@ -9,6 +9,9 @@ int infoCommand(const std::vector<std::string_view>& args);
 int convertCommand(const std::vector<std::string_view>& args);
 // export-xml FILE OUT: the animation XML description alone.
 int exportXmlCommand(const std::vector<std::string_view>& args);
+// export-pdf FILE TEMPLATE.pdf OUT.pdf [options]: the guide as a 3D annotation with its player on
+// a page of the template.
+int exportPdfCommand(const std::vector<std::string_view>& args);
 // render FILE OUT [--size WxH] [--viewpoint N] [--chapter N] [--stop K | --time T | --end]
 // [--language NAME]: one frame into a PNG or BMP file, the guide played to that place.
 int renderCommand(const std::vector<std::string_view>& args);

@@ -1,0 +1,1 @@
+kinemo_add_fuzzer(fuzz_pdf_template ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_pdf_template.cpp kinemo_export)
