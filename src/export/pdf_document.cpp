@@ -23,6 +23,19 @@ namespace {
 // crafted one must not exhaust the memory.
 constexpr std::size_t kMaxDecodedStream = std::size_t(256) << 20;
 constexpr int kMaxTreeDepth = 1000;
+// Larger numbers are no objects any writer made; they would only overflow the numbering.
+constexpr std::int64_t kMaxObjectNumber = 10'000'000'000LL;
+
+// The entries sorted by number; an object written twice keeps its last revision only.
+std::vector<PdfUpdateWriter::Entry> sortedEntries(std::vector<PdfUpdateWriter::Entry> entries) {
+    std::stable_sort(entries.begin(), entries.end());
+    std::vector<PdfUpdateWriter::Entry> unique;
+    for (const auto& e : entries) {
+        if (!unique.empty() && unique.back().number == e.number) unique.back() = e;
+        else unique.push_back(e);
+    }
+    return unique;
+}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -102,14 +115,13 @@ std::string nameTreeKey(std::string_view text) {
 
 std::int64_t PdfUpdateWriter::beginObject() {
     const std::int64_t number = next_++;
-    beginObject(number);
+    beginObject(PdfRef{number, 0});
     return number;
 }
 
-void PdfUpdateWriter::beginObject(std::int64_t number) {
-    entries_.emplace_back(number, offset());
-    out += std::to_string(number);
-    out += " 0 obj\n";
+void PdfUpdateWriter::beginObject(PdfRef existing) {
+    entries_.push_back({existing.number, offset(), existing.generation});
+    out += std::to_string(existing.number) + ' ' + std::to_string(existing.generation) + " obj\n";
 }
 
 void PdfObject::write(PdfUpdateWriter& writer) {
@@ -161,7 +173,7 @@ void PdfPage::write(PdfUpdateWriter& writer) {
     std::string text = dictionary;
     insertEntry(text, entries);
     writer.out += "\n\n";
-    writer.beginObject(ref.number);
+    writer.beginObject(ref);
     writer.out += text + "\nendobj\n";
 }
 
@@ -261,16 +273,20 @@ void PdfDocument::indexObjects() {
         std::int64_t number = 0;
         int generation = 0;
         if (std::from_chars(d.data() + q, d.data() + numEnd, number).ec != std::errc() ||
-            std::from_chars(d.data() + genStart, d.data() + genEnd, generation).ec != std::errc())
+            std::from_chars(d.data() + genStart, d.data() + genEnd, generation).ec != std::errc() ||
+            number > kMaxObjectNumber || generation > 65535)
             continue;
         Located at;
         at.start = q;
         at.generation = generation;
+        // Whatever follows a header must read; a template with damaged objects is refused, as
+        // the update could otherwise change how its damaged parts read.
+        const std::string header = std::to_string(number) + ' ' + std::to_string(generation) + " obj";
         PdfObjectMetaInfo value;
         try {
             value = PdfObjectMetaInfo::at(d, o + 3);
         } catch (const PdfError&) {
-            continue;
+            throw PdfError("PDF parser error. Please check your PDF template file. Object " + header + " cannot be read");
         }
         at.valueStart = value.start;
         at.valueEnd = value.end;
@@ -280,16 +296,20 @@ void PdfDocument::indexObjects() {
             if (s < d.size() && d[s] == '\r') ++s;
             if (s < d.size() && d[s] == '\n') ++s;
             std::size_t streamEnd = std::string_view::npos;
+            const std::string lengthText = valueOfKey(d.substr(value.start, value.end - value.start), "/Length");
             std::int64_t length = -1;
-            if (parseInteger(valueOfKey(d.substr(value.start, value.end - value.start), "/Length"), length) &&
-                length >= 0 && std::uint64_t(length) <= d.size() - s) {
-                const std::size_t e = s + std::size_t(length);
-                if (keywordAt(d, skipPdfSpace(d, e), "endstream")) streamEnd = e;
-            }
-            if (streamEnd == std::string_view::npos) {
-                // The length is indirect or wrong: the data end before the keyword.
+            if (parseInteger(lengthText, length)) {
+                const std::size_t e = length >= 0 && std::uint64_t(length) <= d.size() - s ? s + std::size_t(length) : 0;
+                if (e == 0 || !keywordAt(d, skipPdfSpace(d, e), "endstream"))
+                    throw PdfError("PDF parser error. Please check your PDF template file. The stream of object " +
+                                   header + " does not end where its length says");
+                streamEnd = e;
+            } else {
+                // An indirect length: the data end before the first keyword.
                 const std::size_t k = d.find("endstream", s);
-                if (k == std::string_view::npos) break;
+                if (k == std::string_view::npos)
+                    throw PdfError("PDF parser error. Please check your PDF template file. The stream of object " +
+                                   header + " has no end");
                 streamEnd = k;
                 if (streamEnd > s && d[streamEnd - 1] == '\n') --streamEnd;
                 if (streamEnd > s && d[streamEnd - 1] == '\r') --streamEnd;
@@ -330,6 +350,7 @@ void PdfDocument::indexObjectStream(std::int64_t number, const Located& stream) 
     for (std::int64_t i = 0; i < count; ++i) {
         std::int64_t n = 0, offset = 0;
         for (std::int64_t* target : {&n, &offset}) {
+            if (count > std::int64_t(text.size())) throw PdfError("object stream header damaged");
             p = skipPdfSpace(text, p);
             const std::size_t s = p;
             while (p < text.size() && isDigit(text[p])) ++p;
@@ -766,16 +787,20 @@ void PdfDocument::writeCrossReferences(PdfUpdateWriter& writer, std::int64_t cat
     (void)catalogNumber;
     std::string& out = writer.out;
     if (!xrefIsStream) {
-        auto entries = writer.entries();
-        std::sort(entries.begin(), entries.end());
+        const auto entries = sortedEntries(writer.entries());
         out += '\n';
         const std::int64_t xrefOffset = writer.offset();
         out += "xref\n";
         for (std::size_t i = 0; i < entries.size();) {
             std::size_t j = i + 1;
-            while (j < entries.size() && entries[j].first == entries[j - 1].first + 1) ++j;
-            out += std::to_string(entries[i].first) + ' ' + std::to_string(j - i) + '\n';
-            for (; i < j; ++i) out += xrefEntry(entries[i].second) + "\r\n";
+            while (j < entries.size() && entries[j].number == entries[j - 1].number + 1) ++j;
+            out += std::to_string(entries[i].number) + ' ' + std::to_string(j - i) + '\n';
+            for (; i < j; ++i) {
+                std::string row = xrefEntry(entries[i].offset);
+                const std::string generation = std::to_string(entries[i].generation % 100000);
+                row.replace(16 - generation.size(), generation.size(), generation);
+                out += row + "\r\n";
+            }
         }
         out += "trailer\n<< /Size " + std::to_string(writer.nextNumber()) + " /Root " + rootValue + " /Prev " +
                std::to_string(prevXref);
@@ -788,18 +813,19 @@ void PdfDocument::writeCrossReferences(PdfUpdateWriter& writer, std::int64_t cat
         out += '\n';
         const std::int64_t xrefOffset = writer.offset();
         const std::int64_t self = writer.nextNumber();
-        auto entries = writer.entries();
-        entries.emplace_back(self, xrefOffset);
-        std::sort(entries.begin(), entries.end());
+        auto written = writer.entries();
+        written.push_back({self, xrefOffset, 0});
+        const auto entries = sortedEntries(written);
         std::string index, rows;
         for (std::size_t i = 0; i < entries.size();) {
             std::size_t j = i + 1;
-            while (j < entries.size() && entries[j].first == entries[j - 1].first + 1) ++j;
-            index += std::to_string(entries[i].first) + ' ' + std::to_string(j - i) + ' ';
+            while (j < entries.size() && entries[j].number == entries[j - 1].number + 1) ++j;
+            index += std::to_string(entries[i].number) + ' ' + std::to_string(j - i) + ' ';
             for (; i < j; ++i) {
                 rows += '\1';
-                for (int k = 7; k >= 0; --k) rows += static_cast<char>((std::uint64_t(entries[i].second) >> (8 * k)) & 0xff);
-                rows += std::string(2, '\0');
+                for (int k = 7; k >= 0; --k) rows += static_cast<char>((std::uint64_t(entries[i].offset) >> (8 * k)) & 0xff);
+                rows += static_cast<char>((entries[i].generation >> 8) & 0xff);
+                rows += static_cast<char>(entries[i].generation & 0xff);
             }
         }
         writer.beginObject();
@@ -831,7 +857,7 @@ std::string PdfDocument::buildUpdate() {
     }
     const std::string catalog = catalogForUpdate(writer, fields);
     writer.out += "\n";
-    writer.beginObject(root_.number);
+    writer.beginObject(root_);
     writer.out += catalog + "\nendobj\n";
     writeCrossReferences(writer, root_.number);
     return std::move(writer.out);

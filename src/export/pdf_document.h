@@ -25,16 +25,22 @@ public:
     std::int64_t offset() const { return base_ + static_cast<std::int64_t>(out.size()); }
     // Starts a new object under the next free number: records its offset and writes its header.
     std::int64_t beginObject();
-    // Starts a new revision of an existing object under its own number.
-    void beginObject(std::int64_t number);
+    // Starts a new revision of an existing object under its own number and generation.
+    void beginObject(PdfRef existing);
     std::int64_t nextNumber() const { return next_; }
-    // (number, offset) of every object written, in writing order.
-    const std::vector<std::pair<std::int64_t, std::int64_t>>& entries() const { return entries_; }
+    struct Entry {
+        std::int64_t number;
+        std::int64_t offset;
+        int generation;
+        bool operator<(const Entry& o) const { return number < o.number; }
+    };
+    // Every object written, in writing order.
+    const std::vector<Entry>& entries() const { return entries_; }
 
 private:
     std::int64_t base_;
     std::int64_t next_;
-    std::vector<std::pair<std::int64_t, std::int64_t>> entries_;
+    std::vector<Entry> entries_;
 };
 
 // One object of the update. dictionary is the text before the stream data (for a stream it ends

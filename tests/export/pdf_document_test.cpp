@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 
 #include "pdf_test_files.h"
@@ -244,6 +245,14 @@ TEST(PdfDocument, RefusesEncryptedBrokenAndNonPdfTemplates) {
     EXPECT_THROW(doc.openBytes("%!PS-Adobe", "ps.ps"), PdfError);
     EXPECT_THROW(doc.openBytes("%PDF-3.0\n", "future.pdf"), PdfError);
     spec.trailerExtra.clear();
+    // A stream whose data do not end where its length says: the update could change how it reads.
+    spec.objects[4] = "<</Length 9>>\nstream\nabc\nendstream";
+    EXPECT_THROW(doc.openBytes(pdfFile(spec), "length.pdf"), PdfError);
+    spec.objects[4] = "<</Length 5 0 R>>\nstream\nabc";
+    EXPECT_THROW(doc.openBytes(pdfFile(spec), "open.pdf"), PdfError);
+    spec.objects[4] = "<</Length 4 (unterminated>>";
+    EXPECT_THROW(doc.openBytes(pdfFile(spec), "string.pdf"), PdfError);
+    spec.objects = onePage().objects;
     spec.objects.erase(2);
     EXPECT_THROW(doc.openBytes(pdfFile(spec), "nopages.pdf"), PdfError);
     // Nothing opened, nothing to save.
@@ -265,6 +274,20 @@ TEST(PdfDocument, SavingRefusesTheTemplateAndLeavesNoTemporaryFile) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"out.pdf", "template.pdf"}));
     EXPECT_THROW(doc.open(folder.file("none.pdf")), PdfError);
+}
+
+TEST(PdfDocument, RewrittenObjectsKeepTheirGeneration) {
+    std::string bytes = pdfFile(onePage());
+    // Page 3 and the catalog at generation 2 (the table still says 0: the index reads headers).
+    for (auto [from, to] : {std::pair{"3 0 obj", "3 2 obj"}, {"1 0 obj", "1 2 obj"}, {"Kids[3 0 R]", "Kids[3 2 R]"},
+                            {"/Root 1 0 R", "/Root 1 2 R"}})
+        bytes.replace(bytes.find(from), std::strlen(from), to);
+    Updated u = update(bytes);
+    EXPECT_EQ(u.doc.pageRefs().at(0), (PdfRef{3, 2}));
+    EXPECT_EQ(u.doc.rootValue, "1 2 R");
+    EXPECT_NE(u.bytes.find("3 2 obj", bytes.size()), std::string::npos);
+    EXPECT_NE(u.bytes.find(" 00002 n", bytes.size()), std::string::npos);
+    EXPECT_EQ(u.doc.getObjRefs(u.page, "/Annots").size(), 1u);
 }
 
 TEST(PdfDocument, RecognisesTemplatesThatAlreadyHoldA3DAnnotation) {

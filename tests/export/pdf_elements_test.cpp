@@ -82,7 +82,9 @@ TEST(PdfElements, EveryPlaceholderIsFilledAndEveryReferenceResolves) {
         e.placement.ascii85 = ascii;
         e.run();
         const std::string update = e.out.substr(e.templateBytes.size());
-        EXPECT_EQ(update.find("KVX_"), std::string::npos);
+        // The player's own names ("KVX_SCENE_BLOCK_...") are the only ones left.
+        for (std::size_t p = update.find("KVX_"); p != std::string::npos; p = update.find("KVX_", p + 1))
+            EXPECT_EQ(update.substr(p, 9), "KVX_SCENE") << update.substr(p, 20);
         // Every "N 0 R" in the update names an object the result holds.
         for (std::size_t p = update.find(" 0 R"); p != std::string::npos; p = update.find(" 0 R", p + 1)) {
             std::size_t s = p;
