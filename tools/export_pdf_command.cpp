@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "authoring/engine_session.h"
-#include "export/pdf_export.h"
+#include "authoring/pdf_export_session.h"
 #include "playback_position.h"
 #include "tool_commands.h"
 #ifdef KINEMO_TOOL_RENDER
@@ -124,7 +124,7 @@ int exportPdfCommand(const std::vector<std::string_view>& args) {
         return drawPoster(session, width, height, rgb);
     };
 #endif
-    return exportPdf(out, choices, poster) ? 0 : 1;
+    return exportSessionToPdf(session, out, choices, poster) ? 0 : 1;
 }
 
 }  // namespace kinemo::tool

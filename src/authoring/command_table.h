@@ -24,6 +24,7 @@ enum class CommandId : int {
     FileImportMoves,
     FileSaveBmp,
     FileImageSequence,
+    FileExportPdf,
     FileExit,
     EditUndo,
     EditRedo,

@@ -1,5 +1,7 @@
+#include "ui/pdf_export_dialog.h"
 #include "ui/main_frame.h"
 
+#include <QProgressDialog>
 #include <QAction>
 #include <cmath>
 #include <QActionGroup>
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -19,6 +22,7 @@
 
 #include "animation/animation_group.h"
 #include "authoring/command_table.h"
+#include "authoring/pdf_export_session.h"
 #include "authoring/picking.h"
 #include "core/undoable_stack.h"
 #include "animation/player_panel_model.h"
@@ -35,6 +39,7 @@
 #include "scene/scene.h"
 #include "text/translator.h"
 #include "ui/animation_structure_dialog.h"
+#include "ui/pdf_export_dialog.h"
 #include "ui/desktop_services.h"
 #include "ui/pick_tool_windows.h"
 #include "ui/player_panel.h"
@@ -284,6 +289,7 @@ CommandOutcome CMainFrame::hostCommand(CommandId id, const CommandArguments& arg
         case CommandId::FilePackAndGo: done = logic_.saveDocumentAs(true); break;
         case CommandId::FileSaveBmp: saveBitmap(); break;
         case CommandId::FileImageSequence: toggleImageSequence(); break;
+        case CommandId::FileExportPdf: done = exportPdfWithTemplate(); break;
         case CommandId::FileExit: logic_.closeMainWindow(); break;
         case CommandId::EditAnimationStructure: done = showAnimationStructure(); break;
         case CommandId::ViewFitToWorkpart: fitToWorkpart(); break;
@@ -483,6 +489,31 @@ void CMainFrame::saveBitmap() {
         return;
     }
     if (writeBitmapFile(*chosen, image.cols, image.rows, image.bytes(), image.cols)) showStatus(*chosen);
+}
+
+bool CMainFrame::exportPdfWithTemplate() {
+    EngineSession& engine = services_.session();
+    if (!engine.hasDocument()) {
+        reportMessage("No Scene Available", 3, true);
+        return false;
+    }
+    PdfExportDialog dialog(platform_, proposedPdfName(logic_.documentPath), this);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    QProgressDialog progress(tr("Exporting to PDF..."), QString(), 0, 100, this);
+    progress.setObjectName("pdfExportProgress");
+    progress.setWindowTitle(toQt("PDF Export"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setValue(0);
+    const bool written = exportSessionToPdf(engine, dialog.outputPath(), dialog.choices(), {},
+                                            [&progress](int percent, std::string_view what) {
+                                                progress.setLabelText(toQt(what));
+                                                progress.setValue(percent);
+                                                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                                            });
+    progress.reset();
+    if (written) showStatus(dialog.outputPath());
+    return written;
 }
 
 std::string CMainFrame::sequenceName() const {

@@ -80,6 +80,8 @@ public:
     void toggleChapterWindow();
     // "Save Bmp": the 3D view into a bitmap file chosen in a save dialog.
     void saveBitmap();
+    // "Export to PDF with Template...": the dialog, then the export with a progress display.
+    bool exportPdfWithTemplate();
     // "Start Write Image Sequence": starts or stops the recording of the view.
     void toggleImageSequence();
     TimingWindow* timingWindow() const { return timingWindow_; }
