@@ -1,7 +1,5 @@
-#include "ui/pdf_export_dialog.h"
 #include "ui/main_frame.h"
 
-#include <QProgressDialog>
 #include <QAction>
 #include <cmath>
 #include <QActionGroup>
