@@ -31,8 +31,10 @@ std::vector<PdfUpdateWriter::Entry> sortedEntries(std::vector<PdfUpdateWriter::E
     std::stable_sort(entries.begin(), entries.end());
     std::vector<PdfUpdateWriter::Entry> unique;
     for (const auto& e : entries) {
-        if (!unique.empty() && unique.back().number == e.number) unique.back() = e;
-        else unique.push_back(e);
+        if (!unique.empty() && unique.back().number == e.number)
+            unique.back() = e;
+        else
+            unique.push_back(e);
     }
     return unique;
 }
@@ -286,7 +288,8 @@ void PdfDocument::indexObjects() {
         try {
             value = PdfObjectMetaInfo::at(d, o + 3);
         } catch (const PdfError&) {
-            throw PdfError("PDF parser error. Please check your PDF template file. Object " + header + " cannot be read");
+            throw PdfError("PDF parser error. Please check your PDF template file. Object " + header +
+                           " cannot be read");
         }
         at.valueStart = value.start;
         at.valueEnd = value.end;
@@ -299,7 +302,8 @@ void PdfDocument::indexObjects() {
             const std::string lengthText = valueOfKey(d.substr(value.start, value.end - value.start), "/Length");
             std::int64_t length = -1;
             if (parseInteger(lengthText, length)) {
-                const std::size_t e = length >= 0 && std::uint64_t(length) <= d.size() - s ? s + std::size_t(length) : 0;
+                const std::size_t e =
+                    length >= 0 && std::uint64_t(length) <= d.size() - s ? s + std::size_t(length) : 0;
                 if (e == 0 || !keywordAt(d, skipPdfSpace(d, e), "endstream"))
                     throw PdfError("PDF parser error. Please check your PDF template file. The stream of object " +
                                    header + " does not end where its length says");
@@ -357,7 +361,8 @@ void PdfDocument::indexObjectStream(std::int64_t number, const Located& stream) 
             if (p == s || std::from_chars(text.data() + s, text.data() + p, *target).ec != std::errc())
                 throw PdfError("object stream header damaged");
         }
-        if (std::uint64_t(offset) > text.size() - std::size_t(first)) throw PdfError("object stream offset past its end");
+        if (std::uint64_t(offset) > text.size() - std::size_t(first))
+            throw PdfError("object stream offset past its end");
         members.emplace_back(n, std::size_t(first) + std::size_t(offset));
     }
     for (const auto& [n, start] : members) {
@@ -529,11 +534,11 @@ void PdfDocument::readTrailers() {
             if (!found || s > bestSize) {
                 if (found && value != best) {
                     char line[1024];
-                    std::snprintf(line, sizeof line,
-                                  "Warning: Value %s for key %s found in dictionary %s, but dictionaries are not ordered "
-                                  "according to size, using dictionary with larger size",
-                                  value.substr(0, 200).c_str(), std::string(key).c_str(),
-                                  it->second.substr(0, 300).c_str());
+                    std::snprintf(
+                        line, sizeof line,
+                        "Warning: Value %s for key %s found in dictionary %s, but dictionaries are not ordered "
+                        "according to size, using dictionary with larger size",
+                        value.substr(0, 200).c_str(), std::string(key).c_str(), it->second.substr(0, 300).c_str());
                     logLine(line);
                 }
                 best = value;
@@ -745,7 +750,8 @@ std::string PdfDocument::mergedAcroForm(const std::vector<std::int64_t>& fields,
         if (findPdfEntry(fonts, key)) continue;
         writer.out += '\n';
         const std::int64_t n = writer.beginObject();
-        writer.out += std::string("<</Type/Font/Subtype/Type1/BaseFont/") + base + "/Encoding/WinAnsiEncoding>>\nendobj\n";
+        writer.out +=
+            std::string("<</Type/Font/Subtype/Type1/BaseFont/") + base + "/Encoding/WinAnsiEncoding>>\nendobj\n";
         insertEntry(fonts, std::string(key) + ' ' + std::to_string(n) + " 0 R ");
     }
     insertEntry(resources, "/Font" + fonts + ' ');
@@ -823,7 +829,8 @@ void PdfDocument::writeCrossReferences(PdfUpdateWriter& writer, std::int64_t cat
             index += std::to_string(entries[i].number) + ' ' + std::to_string(j - i) + ' ';
             for (; i < j; ++i) {
                 rows += '\1';
-                for (int k = 7; k >= 0; --k) rows += static_cast<char>((std::uint64_t(entries[i].offset) >> (8 * k)) & 0xff);
+                for (int k = 7; k >= 0; --k)
+                    rows += static_cast<char>((std::uint64_t(entries[i].offset) >> (8 * k)) & 0xff);
                 rows += static_cast<char>((entries[i].generation >> 8) & 0xff);
                 rows += static_cast<char>(entries[i].generation & 0xff);
             }

@@ -72,11 +72,11 @@ using PdfObjects = std::vector<std::unique_ptr<PdfObject>>;
 class PdfPage {
 public:
     PdfRef ref;
-    std::string dictionary;            // "<<...>>" without /Contents and /Annots
-    std::vector<PdfRef> contents;      // existing content streams
-    std::vector<PdfRef> annotations;   // existing annotations
-    int rotation = 0;                  // /Rotate, inherited, in 0, 90, 180 or 270
-    std::array<double, 4> cropBox{};   // /CropBox, else /MediaBox, inherited
+    std::string dictionary;           // "<<...>>" without /Contents and /Annots
+    std::vector<PdfRef> contents;     // existing content streams
+    std::vector<PdfRef> annotations;  // existing annotations
+    int rotation = 0;                 // /Rotate, inherited, in 0, 90, 180 or 270
+    std::array<double, 4> cropBox{};  // /CropBox, else /MediaBox, inherited
     bool hasCropBox = false;
     PdfObjects elements;
 
@@ -137,10 +137,10 @@ public:
 
 private:
     struct Located {
-        std::size_t start = 0;         // of the header, or of the holding object stream
-        std::size_t valueStart = 0;    // the value after "obj"
-        std::size_t valueEnd = 0;      // before "stream" or "endobj"
-        std::size_t streamStart = 0;   // stream data
+        std::size_t start = 0;        // of the header, or of the holding object stream
+        std::size_t valueStart = 0;   // the value after "obj"
+        std::size_t valueEnd = 0;     // before "stream" or "endobj"
+        std::size_t streamStart = 0;  // stream data
         std::size_t streamEnd = 0;
         bool hasStream = false;
         int generation = 0;

@@ -17,11 +17,16 @@ constexpr double kPi = 3.14159265358979323846;
 std::pair<double, double> cosSin(int degrees) {
     const int d = ((degrees % 360) + 360) % 360;
     switch (d) {
-    case 0: return {1, 0};
-    case 90: return {0, 1};
-    case 180: return {-1, 0};
-    case 270: return {0, -1};
-    default: return {std::cos(d * kPi / 180), std::sin(d * kPi / 180)};
+        case 0:
+            return {1, 0};
+        case 90:
+            return {0, 1};
+        case 180:
+            return {-1, 0};
+        case 270:
+            return {0, -1};
+        default:
+            return {std::cos(d * kPi / 180), std::sin(d * kPi / 180)};
     }
 }
 
@@ -144,15 +149,22 @@ std::string fillPdfTemplate(std::string_view text, std::vector<std::pair<std::st
 
 PdfImage::PdfImage(double width, double height, int pixelWidth, int pixelHeight, int rotation, int resourceId,
                    bool stretch)
-    : form_{0, 0, rotation, 1, width, height}, pixelWidth_(pixelWidth), pixelHeight_(pixelHeight),
-      resourceId_(resourceId), stretch_(stretch) {
+    : form_{0, 0, rotation, 1, width, height},
+      pixelWidth_(pixelWidth),
+      pixelHeight_(pixelHeight),
+      resourceId_(resourceId),
+      stretch_(stretch) {
     pdfResource(resourceId);  // a missing resource fails now, not half-way through writing
 }
 
 PdfImage::PdfImage(double width, double height, int pixelWidth, int pixelHeight, int rotation, std::string path,
                    bool raw, bool stretch)
-    : form_{0, 0, rotation, 1, width, height}, pixelWidth_(pixelWidth), pixelHeight_(pixelHeight),
-      path_(std::move(path)), raw_(raw), stretch_(stretch) {
+    : form_{0, 0, rotation, 1, width, height},
+      pixelWidth_(pixelWidth),
+      pixelHeight_(pixelHeight),
+      path_(std::move(path)),
+      raw_(raw),
+      stretch_(stretch) {
     if (path_.empty()) throw PdfError("Missing Filename in PdfImage");
 }
 
@@ -168,10 +180,10 @@ void PdfImage::write(PdfUpdateWriter& writer) {
             throw PdfError("Image has not the expected size: " + path_);
     }
     imageNumber = writer.beginObject();
-    writer.out += fillPdfTemplate(raw_ ? kRawDictionary : kJpegDictionary,
-                                  {{"KVX_WIDTH", std::to_string(pixelWidth_)},
-                                   {"KVX_HEIGTH", std::to_string(pixelHeight_)},
-                                   {"KVX_LENGTH", std::to_string(data.size())}});
+    writer.out +=
+        fillPdfTemplate(raw_ ? kRawDictionary : kJpegDictionary, {{"KVX_WIDTH", std::to_string(pixelWidth_)},
+                                                                  {"KVX_HEIGTH", std::to_string(pixelHeight_)},
+                                                                  {"KVX_LENGTH", std::to_string(data.size())}});
     writer.out += data;
     writer.out += "\nendstream\nendobj\n";
 
@@ -219,7 +231,8 @@ PdfU3DStream::PdfU3DStream(const std::string& path, PdfScriptStream& controller,
     // a full disk or a crashed writer is caught here.
     std::uint64_t declared = 0;
     if (ok && data_.size() >= 32 && data_.compare(0, 4, std::string("U3D\0", 4)) == 0)
-        for (int k = 7; k >= 0; --k) declared = (declared << 8) | static_cast<unsigned char>(data_[24 + std::size_t(k)]);
+        for (int k = 7; k >= 0; --k)
+            declared = (declared << 8) | static_cast<unsigned char>(data_[24 + std::size_t(k)]);
     if (!ok || declared != data_.size()) {
         reportMessage("Could not read U3D file " + path, 1, true);
         throw PdfError("Could not read U3D file");
@@ -316,16 +329,26 @@ std::unique_ptr<PdfObject> addAnimation(PdfPage& page, const PdfAnimationPlaceme
     if (page.hasCropBox) {
         const auto& box = page.cropBox;  // llx, lly, urx, ury
         switch (p) {
-        case 0: px += box[0], py += box[1]; break;
-        case 90: px += box[2], py += box[1]; break;
-        case 180: px += box[2], py += box[3]; break;
-        case 270: px += box[0], py += box[3]; break;
-        default: break;
+            case 0:
+                px += box[0], py += box[1];
+                break;
+            case 90:
+                px += box[2], py += box[1];
+                break;
+            case 180:
+                px += box[2], py += box[3];
+                break;
+            case 270:
+                px += box[0], py += box[3];
+                break;
+            default:
+                break;
         }
     } else if (p != 0) {
-        reportMessage("Cannot determine left lower corner of PDF document. If you don't see the animation in the "
-                      "export try negative page offsets",
-                      3, true);
+        reportMessage(
+            "Cannot determine left lower corner of PDF document. If you don't see the animation in the "
+            "export try negative page offsets",
+            3, true);
     }
     const int r = p + placement.rotation;
     const PdfElementLocation back{0, 0, -r, 1, 0, 0};
@@ -339,9 +362,10 @@ std::unique_ptr<PdfObject> addAnimation(PdfPage& page, const PdfAnimationPlaceme
     const bool a85 = placement.ascii85;
     auto& poster = static_cast<PdfImage&>(page.add(std::make_unique<PdfImage>(
         Wa, Ha, placement.imageWidth, placement.imageHeight, r, placement.imagePath, true, true)));
-    auto& controller =
-        static_cast<PdfScriptStream&>(page.add(std::make_unique<PdfScriptStream>(kControllerScript, placement.showText, a85)));
-    auto& u3d = static_cast<PdfU3DStream&>(page.add(std::make_unique<PdfU3DStream>(placement.u3dPath, controller, a85)));
+    auto& controller = static_cast<PdfScriptStream&>(
+        page.add(std::make_unique<PdfScriptStream>(kControllerScript, placement.showText, a85)));
+    auto& u3d =
+        static_cast<PdfU3DStream&>(page.add(std::make_unique<PdfU3DStream>(placement.u3dPath, controller, a85)));
     page.add(std::make_unique<Pdf3DAnnot>(at(Xa, Y0, Wa, Ha), page.ref, u3d, poster, placement.enableInteraction));
     struct ButtonSpec {
         const char* label;
@@ -353,16 +377,16 @@ std::unique_ptr<PdfObject> addAnimation(PdfPage& page, const PdfAnimationPlaceme
                                   {"Play", "play();", kPlayPicture},
                                   {"Stop", "pause();", kStopPicture}};
     for (int i = 0; i < 4; ++i) {
-        auto& picture = static_cast<PdfImage&>(
-            page.add(std::make_unique<PdfImage>(22, 22, 35, 35, r, buttons[i].picture, true)));
-        page.add(std::make_unique<PdfButton>(at(X0 + 27 * i, Yb, 22, 22), page.ref, buttons[i].script,
-                                             buttons[i].label, picture));
+        auto& picture =
+            static_cast<PdfImage&>(page.add(std::make_unique<PdfImage>(22, 22, 35, 35, r, buttons[i].picture, true)));
+        page.add(std::make_unique<PdfButton>(at(X0 + 27 * i, Yb, 22, 22), page.ref, buttons[i].script, buttons[i].label,
+                                             picture));
     }
     auto& banner =
         static_cast<PdfImage&>(page.add(std::make_unique<PdfImage>(103, 22, 900, 150, r, kEnablePicture, true)));
     page.add(std::make_unique<PdfButton>(at(X0, Yb, 150, 22), page.ref, "initialize();", "Enable Animation", banner));
-    page.add(std::make_unique<PdfListbox>(at(X0, Y0 + Hc - 150, Wc, 150), page.ref, "changeAnimation();",
-                                          "lbAnimations"));
+    page.add(
+        std::make_unique<PdfListbox>(at(X0, Y0 + Hc - 150, Wc, 150), page.ref, "changeAnimation();", "lbAnimations"));
     page.add(std::make_unique<PdfTextBox>(at(X0, Y0, Wc, Hc - 160), page.ref, "textOutput"));
     return std::make_unique<PdfScriptStream>(kDocumentScript, placement.showText, a85);
 }

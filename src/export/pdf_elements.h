@@ -95,7 +95,8 @@ private:
 
 class PdfButton : public PdfObject {
 public:
-    PdfButton(const PdfElementLocation& location, PdfRef page, std::string action, std::string label, PdfImage& picture);
+    PdfButton(const PdfElementLocation& location, PdfRef page, std::string action, std::string label,
+              PdfImage& picture);
     void write(PdfUpdateWriter& writer) override;
     bool isFormField() const override { return true; }
 

@@ -63,9 +63,10 @@ void PdfExport::run(const PdfProgress& progress) {
     doc.open(p.templatePath);
     step(progress, 30, "   ...Source document opend");
     if (doc.containsU3D()) {
-        reportMessage("PDF template already contains an U3D object. Please start with a PDF template without U3D "
-                      "objects.",
-                      3, true);
+        reportMessage(
+            "PDF template already contains an U3D object. Please start with a PDF template without U3D "
+            "objects.",
+            3, true);
         throw PdfError("Cannot handle PDF file type");
     }
     PdfPage& page = doc.getPage(p.pageIndex);

@@ -25,8 +25,10 @@ std::size_t numberEnd(std::string_view text, std::size_t pos, bool& real) {
     if (p < text.size() && (text[p] == '-' || text[p] == '+')) ++p;
     bool digits = false;
     while (p < text.size() && (isDigit(text[p]) || text[p] == '.')) {
-        if (text[p] == '.') real = true;
-        else digits = true;
+        if (text[p] == '.')
+            real = true;
+        else
+            digits = true;
         ++p;
     }
     return digits ? p : pos;
@@ -72,7 +74,8 @@ std::size_t containerEnd(std::string_view text, std::size_t pos, bool dictionary
     std::size_t p = pos + (dictionary ? 2 : 1);
     for (;;) {
         p = skipPdfSpace(text, p);
-        if (p >= text.size()) throw PdfError(dictionary ? "Unterminated dictionary in PDF text" : "Unterminated array in PDF text");
+        if (p >= text.size())
+            throw PdfError(dictionary ? "Unterminated dictionary in PDF text" : "Unterminated array in PDF text");
         if (dictionary && text.substr(p, 2) == ">>") return p + 2;
         if (!dictionary && text[p] == ']') return p + 1;
         // Operators such as R inside arrays come as part of the reference; a stray keyword is
@@ -113,34 +116,34 @@ PdfObjectMetaInfo classify(std::string_view text, std::size_t pos, int depth) {
         return info;
     }
     switch (c) {
-    case '(':
-        info.type = PdfType::String;
-        info.end = literalStringEnd(text, pos);
-        info.closing = ')';
-        return info;
-    case '<':
-        if (pos + 1 < text.size() && text[pos + 1] == '<') {
-            info.type = PdfType::Dictionary;
-            info.end = containerEnd(text, pos, true, depth);
+        case '(':
+            info.type = PdfType::String;
+            info.end = literalStringEnd(text, pos);
+            info.closing = ')';
+            return info;
+        case '<':
+            if (pos + 1 < text.size() && text[pos + 1] == '<') {
+                info.type = PdfType::Dictionary;
+                info.end = containerEnd(text, pos, true, depth);
+                return info;
+            }
+            info.type = PdfType::String;
+            info.end = hexStringEnd(text, pos);
+            info.closing = '>';
+            return info;
+        case '[':
+            info.type = PdfType::Array;
+            info.end = containerEnd(text, pos, false, depth);
+            return info;
+        case '/': {
+            std::size_t p = pos + 1;
+            while (p < text.size() && !isPdfSpace(text[p]) && !isPdfDelimiter(text[p])) ++p;
+            info.type = PdfType::Name;
+            info.end = p;
             return info;
         }
-        info.type = PdfType::String;
-        info.end = hexStringEnd(text, pos);
-        info.closing = '>';
-        return info;
-    case '[':
-        info.type = PdfType::Array;
-        info.end = containerEnd(text, pos, false, depth);
-        return info;
-    case '/': {
-        std::size_t p = pos + 1;
-        while (p < text.size() && !isPdfSpace(text[p]) && !isPdfDelimiter(text[p])) ++p;
-        info.type = PdfType::Name;
-        info.end = p;
-        return info;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     if (keywordAt(text, pos, "true") || keywordAt(text, pos, "false")) {
         info.type = PdfType::Boolean;
@@ -158,7 +161,7 @@ PdfObjectMetaInfo classify(std::string_view text, std::size_t pos, int depth) {
 }  // namespace
 
 const char* pdfTypeName(PdfType type) {
-    static const char* const names[] = {"UNKNOWN", "BOOLEAN", "NUMBER", "REAL",   "NULL",   "STRING",
+    static const char* const names[] = {"UNKNOWN", "BOOLEAN", "NUMBER",     "REAL",   "NULL",   "STRING",
                                         "NAME",    "ARRAY",   "DICTIONARY", "STREAM", "OBJECT", "REFERENCE"};
     const int i = static_cast<int>(type);
     return i >= 0 && i < 12 ? names[i] : names[0];

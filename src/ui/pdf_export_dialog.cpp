@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "core/messages.h"
+#include "core/platform.h"
 #include "ui/qt_platform.h"
 
 namespace kinemo {
@@ -33,9 +34,7 @@ bool readNumber(const QLineEdit* field, double& value) {
 }
 
 // The folder of a path, "" for a bare file name.
-std::string directoryOfOrEmpty(const std::string& path) {
-    return std::filesystem::path(path).parent_path().string();
-}
+std::string directoryOfOrEmpty(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
 
 }  // namespace
 
@@ -44,8 +43,11 @@ std::string PdfExportDialog::shownTemplateName(const std::string& path) {
     return path;
 }
 
-PdfExportDialog::PdfExportDialog(QtPlatform& platform, std::string proposedOutput, QWidget* parent)
-    : QDialog(parent), platform_(platform), choices_(PdfExportChoices::fromSettings()), output_(std::move(proposedOutput)) {
+PdfExportDialog::PdfExportDialog(Platform& platform, std::string proposedOutput, QWidget* parent)
+    : QDialog(parent),
+      platform_(platform),
+      choices_(PdfExportChoices::fromSettings()),
+      output_(std::move(proposedOutput)) {
     setObjectName("pdfExportDialog");
     setWindowTitle(toQt("PDF Export"));
     page_ = new QLineEdit(QString::number(choices_.page), this);

@@ -14,13 +14,13 @@ class QLineEdit;
 
 namespace kinemo {
 
-class QtPlatform;
+class Platform;
 
 class PdfExportDialog : public QDialog, public LoggableDialogInterface {
     Q_OBJECT
 public:
     // proposedOutput: the file name the save dialog starts with.
-    PdfExportDialog(QtPlatform& platform, std::string proposedOutput, QWidget* parent);
+    PdfExportDialog(Platform& platform, std::string proposedOutput, QWidget* parent);
     ~PdfExportDialog() override;
     std::string loggedClassName() const override { return "PdfExportDialog"; }
 
@@ -35,7 +35,7 @@ private:
     void selectTemplate();
     void exportClicked();
 
-    QtPlatform& platform_;
+    Platform& platform_;
     PdfExportChoices choices_;
     std::string output_;
     QLineEdit* page_;

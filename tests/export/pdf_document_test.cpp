@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "pdf_test_files.h"
@@ -12,8 +12,8 @@
 namespace kinemo {
 namespace {
 
-using testing::PdfFileSpec;
 using testing::pdfFile;
+using testing::PdfFileSpec;
 using testing::pdfFileWithStreams;
 
 PdfFileSpec onePage() {
@@ -30,8 +30,9 @@ std::unique_ptr<PdfObject> annotation(bool field = false) {
         using PdfObject::PdfObject;
         bool isFormField() const override { return true; }
     };
-    std::unique_ptr<PdfObject> o = field ? std::make_unique<Field>("<</Type/Annot/Subtype/Widget/FT/Btn/Rect[0 0 9 9]>>")
-                                         : std::make_unique<PdfObject>("<</Type/Annot/Subtype/Square/Rect[0 0 9 9]>>");
+    std::unique_ptr<PdfObject> o = field
+                                       ? std::make_unique<Field>("<</Type/Annot/Subtype/Widget/FT/Btn/Rect[0 0 9 9]>>")
+                                       : std::make_unique<PdfObject>("<</Type/Annot/Subtype/Square/Rect[0 0 9 9]>>");
     o->listed = true;
     o->isAnnotation = true;
     return o;
@@ -279,7 +280,9 @@ TEST(PdfDocument, SavingRefusesTheTemplateAndLeavesNoTemporaryFile) {
 TEST(PdfDocument, RewrittenObjectsKeepTheirGeneration) {
     std::string bytes = pdfFile(onePage());
     // Page 3 and the catalog at generation 2 (the table still says 0: the index reads headers).
-    for (auto [from, to] : {std::pair{"3 0 obj", "3 2 obj"}, {"1 0 obj", "1 2 obj"}, {"Kids[3 0 R]", "Kids[3 2 R]"},
+    for (auto [from, to] : {std::pair{"3 0 obj", "3 2 obj"},
+                            {"1 0 obj", "1 2 obj"},
+                            {"Kids[3 0 R]", "Kids[3 2 R]"},
                             {"/Root 1 0 R", "/Root 1 2 R"}})
         bytes.replace(bytes.find(from), std::strlen(from), to);
     Updated u = update(bytes);

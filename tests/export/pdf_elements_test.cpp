@@ -10,8 +10,8 @@
 namespace kinemo {
 namespace {
 
-using testing::PdfFileSpec;
 using testing::pdfFile;
+using testing::PdfFileSpec;
 
 // A U3D file as far as the stream checks it: the magic number and the file size at byte 24.
 std::string u3dBytes(std::size_t size, std::uint64_t declared) {
@@ -135,8 +135,9 @@ TEST(PdfElements, LocationsTurnExactlyByQuarterTurns) {
 }
 
 TEST(PdfElements, TemplatesFillLongerPlaceholdersFirstAndNeverTwice) {
-    EXPECT_EQ(fillPdfTemplate("KVX_A KVX_AP KVX_ACTION KVX_X", {{"KVX_A", "a"}, {"KVX_AP", "KVX_A"}, {"KVX_ACTION", "c"}}),
-              "a KVX_A c KVX_X");
+    EXPECT_EQ(
+        fillPdfTemplate("KVX_A KVX_AP KVX_ACTION KVX_X", {{"KVX_A", "a"}, {"KVX_AP", "KVX_A"}, {"KVX_ACTION", "c"}}),
+        "a KVX_A c KVX_X");
 }
 
 TEST(PdfElements, PicturesAreStretchedOrCentred) {

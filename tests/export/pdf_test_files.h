@@ -68,8 +68,8 @@ inline std::string pdfFileWithStreams(const PdfFileSpec& spec, const std::vector
     const std::string data = deflated(header + body);
     rows[objStm] = {1, out.size()};
     out += std::to_string(objStm) + " 0 obj\n<</Type/ObjStm/N " + std::to_string(packed.size()) + "/First " +
-           std::to_string(header.size()) + "/Filter/FlateDecode/Length " + std::to_string(data.size()) + ">>\nstream\n" +
-           data + "\nendstream\nendobj\n";
+           std::to_string(header.size()) + "/Filter/FlateDecode/Length " + std::to_string(data.size()) +
+           ">>\nstream\n" + data + "\nendstream\nendobj\n";
     rows[xrefNumber] = {1, out.size()};
     std::string table;
     for (long long n = 0; n <= xrefNumber; ++n) {
