@@ -7,10 +7,12 @@ export const SENTINEL = 0.123;  // the diffuse colour every material starts with
 
 const utf8 = new TextDecoder("utf-8");
 
-// Nodes (name, parents) and metadata of the model and group nodes in a U3D file.
+// Nodes (name, parents) and metadata of the model and group nodes in a U3D file; the view nodes
+// (name, parents, matrix, columns first) as its views property.
 export function readU3d(bytes) {
     const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
     const nodes = [];
+    const views = [];
     const pad = (n) => (n + 3) & ~3;
     function string(p) {
         const n = view.getUint16(p, true);
@@ -56,23 +58,29 @@ export function readU3d(bytes) {
             const count = view.getUint32(q, true);
             q += 4;
             for (let i = 0; i < count; i++) q = block(q, data + dataSize);
-        } else if (type === 0xffffff21 || type === 0xffffff22) {
+        } else if (type === 0xffffff21 || type === 0xffffff22 || type === 0xffffff24) {
             let [name, q] = string(data);
             const parents = [];
+            const matrices = [];
             const n = view.getUint32(q, true);
             q += 4;
             for (let i = 0; i < n; i++) {
                 let parent;
                 [parent, q] = string(q);
                 parents.push(parent);
+                const m = [];
+                for (let k = 0; k < 16; k++) m.push(view.getFloat32(q + 4 * k, true));
+                matrices.push(m);
                 q += 64;
             }
-            nodes.push({ name, parents, model: type === 0xffffff22, metadata: metadata(meta, metaSize) });
+            if (type === 0xffffff24) views.push({ name, parents, matrix: matrices[0] });
+            else nodes.push({ name, parents, model: type === 0xffffff22, metadata: metadata(meta, metaSize) });
         }
         return next;
     }
     let p = 0;
     while (p < bytes.length) p = block(p, bytes.length);
+    nodes.views = views;
     return nodes;
 }
 
@@ -135,7 +143,15 @@ export class FakeViewer {
             if (n.parents.length && n.parents[0]) this.nodes[i].parent = byName.get(n.parents[0]) || null;
         });
         this.byName = byName;
-        this.camera = { position: new Vector3(), targetPosition: new Vector3(), up: new Vector3(0, 1, 0), fov: 0.8 };
+        // The camera starts where the file's first view puts it: looking down its -z axis.
+        this.camera = { position: new Vector3(), targetPosition: new Vector3(0, 0, -1), up: new Vector3(0, 1, 0), fov: 0.8 };
+        const first = (u3dNodes.views || [])[0];
+        if (first && first.matrix) {
+            const m = first.matrix;
+            this.camera.position.set(m[12], m[13], m[14]);
+            this.camera.targetPosition.set(m[12] - m[8], m[13] - m[9], m[14] - m[10]);
+            this.camera.up.set(m[4], m[5], m[6]);
+        }
         this.animations = [];
         for (let i = 0; i < chapterCount; i++) this.animations.push({ index: i, currentTime: 0, endTime: 0 });
         this.activeAnimation = null;
