@@ -109,14 +109,9 @@ int exportPdfCommand(const std::vector<std::string_view>& args) {
             if (!session.rendererAbandoned()) session.discard();
         }
     } sceneEnd{session};
-    if (!language.empty()) {
-        PlaybackPosition position;
-        position.language = language;
-        std::string error;
-        if (!applyPlaybackPosition(position, error)) {
-            std::fprintf(stderr, "kinemo-tool export-pdf: %s\n", error.c_str());
-            return 1;
-        }
+    if (!language.empty() && !session.setLanguage(language)) {
+        std::fprintf(stderr, "kinemo-tool export-pdf: no language %s\n", language.c_str());
+        return 1;
     }
     PosterPainter poster;
 #ifdef KINEMO_TOOL_RENDER

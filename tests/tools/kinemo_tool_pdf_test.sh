@@ -59,6 +59,8 @@ head -c 400 a4.pdf >broken.pdf
 "$tool" export-pdf "$guide" out-a4.pdf refused.pdf >log.txt 2>&1 && fail "a template with a 3D annotation was taken"
 grep -q "already contains an U3D object" log.txt || fail "the 3D template's message is missing"
 "$tool" export-pdf "$guide" a4.pdf refused.pdf --page 2 >/dev/null 2>&1 && fail "page 2 of a one-page template"
+"$tool" export-pdf "$guide" a4.pdf refused.pdf --language Klingon >/dev/null 2>&1 && fail "an unknown language"
+"$tool" export-pdf "$guide" a4.pdf refused.pdf --width >/dev/null 2>&1 && fail "an option without its value"
 [ -e refused.pdf ] && fail "a refused export left an output"
 cp a4.pdf same.pdf
 "$tool" export-pdf "$guide" same.pdf same.pdf >/dev/null 2>&1 && fail "the output replaced the template"
