@@ -875,8 +875,12 @@ void PdfDocument::save(const std::string& path) {
     std::error_code ec;
     if (!name_.empty() && fs::exists(path, ec) && fs::equivalent(path, name_, ec))
         throw PdfError("The output file must not be the PDF template");
-    if (!name_.empty() && fs::weakly_canonical(path, ec) == fs::weakly_canonical(name_, ec))
-        throw PdfError("The output file must not be the PDF template");
+    if (!name_.empty()) {
+        std::error_code first, second;
+        const fs::path out = fs::weakly_canonical(path, first), in = fs::weakly_canonical(name_, second);
+        if (!first && !second && !out.empty() && out == in)
+            throw PdfError("The output file must not be the PDF template");
+    }
     // Built whole before anything is written: a failure leaves no file behind.
     const std::string update = buildUpdate();
     const fs::path target(path);
