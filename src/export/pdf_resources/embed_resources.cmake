@@ -1,6 +1,6 @@
 # cmake -DOUT=file.cpp -DRESOURCES="id=path;id=path" -P embed_resources.cmake
 # Writes pdfResource(id): the bytes of each file as a static array, looked up by number.
-set(body "// Made by embed_resources.cmake from the files in src/export/pdf_resources.\n#include \"export/pdf_elements.h\"\n\nnamespace kinemo {\nnamespace {\n")
+set(body "// Made by embed_resources.cmake from the files in src/export/pdf_resources.\n#include \"export/pdf_elements.h\"\n\n#include <string>\n\n#include \"core/messages.h\"\n\nnamespace kinemo {\nnamespace {\n")
 set(cases "")
 foreach(pair ${RESOURCES})
   string(REPLACE "=" ";" parts "${pair}")
@@ -14,7 +14,7 @@ foreach(pair ${RESOURCES})
   string(APPEND body "const unsigned char resource${id}[] = {\n${bytes}0};\n")
   string(APPEND cases "    case ${id}: return {reinterpret_cast<const char*>(resource${id}), ${size}};\n")
 endforeach()
-string(APPEND body "}  // namespace\n\nstd::string_view pdfResource(int id) {\n    switch (id) {\n${cases}    default: break;\n    }\n    throw PdfError(\"Could not load PDF resource\");\n}\n\n}  // namespace kinemo\n")
+string(APPEND body "}  // namespace\n\nstd::string_view pdfResource(int id) {\n    switch (id) {\n${cases}    default: break;\n    }\n    reportMessage(\"Could not load PDF resource \" + std::to_string(id), 1, true);\n    throw PdfError(\"Could not load PDF resource\");\n}\n\n}  // namespace kinemo\n")
 file(WRITE "${OUT}.tmp" "${body}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT}.tmp" "${OUT}")
 file(REMOVE "${OUT}.tmp")
