@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <set>
 
 #include "pdf_test_files.h"
 #include "test_folder.h"
@@ -304,6 +306,72 @@ TEST(PdfDocument, RecognisesTemplatesThatAlreadyHoldA3DAnnotation) {
     spec.objects[5] = "<< /Subtype /3DX >>";
     doc.openBytes(pdfFile(spec), "other.pdf");
     EXPECT_FALSE(doc.containsU3D());
+}
+
+}  // namespace
+}  // namespace kinemo
+
+namespace kinemo {
+namespace {
+
+// Random page trees, some packed into object streams, updated on random pages: the result reads
+// back with the same pages in the same order, each updated page with one more annotation and
+// its old ones, every other page as it was.
+TEST(PdfDocument, RandomTemplatesReadBackAfterTheUpdate) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 60; ++round) {
+        PdfFileSpec spec;
+        spec.objects[1] = "<</Type/Catalog/Pages 2 0 R>>";
+        long long next = 3;
+        std::vector<long long> pages;
+        // Breadth-first: each tree node gets 1 to 4 kids, a kid is a node with probability 1/3.
+        std::vector<std::pair<long long, int>> nodes{{2, 0}};
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const auto [node, depth] = nodes[i];
+            std::string kids;
+            for (int k = 1 + int(rng() % 4); k > 0; --k) {
+                const long long kid = next++;
+                kids += std::to_string(kid) + " 0 R ";
+                if (depth < 4 && rng() % 3 == 0) {
+                    nodes.emplace_back(kid, depth + 1);
+                } else {
+                    const long long annot = next++;
+                    spec.objects[kid] = "<</Type/Page/Parent " + std::to_string(node) + " 0 R/Annots[" +
+                                        std::to_string(annot) + " 0 R]>>";
+                    spec.objects[annot] = "<</Type/Annot/Subtype/Text/Rect[0 0 1 1]>>";
+                    pages.push_back(kid);
+                }
+            }
+            spec.objects[node] =
+                "<</Type/Pages/Kids[" + kids + "]" + (i == 0 ? "/MediaBox[0 0 595 842]" : "/Parent 2 0 R") + ">>";
+        }
+        std::vector<long long> packed;
+        for (const auto& [n, body] : spec.objects)
+            if (rng() % 2) packed.push_back(n);
+        const bool streams = rng() % 2;
+        spec.version = streams ? "1.5" : "1.4";
+        const std::string bytes = streams ? pdfFileWithStreams(spec, packed) : pdfFile(spec);
+
+        PdfDocument doc;
+        doc.openBytes(bytes, "random.pdf");
+        ASSERT_EQ(doc.pageCount(), int(pages.size()));
+        std::set<int> changed;
+        for (int k = 1 + int(rng() % 3); k > 0; --k) changed.insert(int(rng() % pages.size()));
+        for (int i : changed) doc.getPage(i).add(annotation());
+        doc.setDocumentScript(std::make_unique<PdfObject>("<</Length 1>>stream\n", ";"));
+        const std::string out = doc.saveToBytes();
+        ASSERT_EQ(out.compare(0, bytes.size(), bytes), 0);
+        PdfDocument again;
+        again.openBytes(out, "again.pdf");
+        ASSERT_EQ(again.pageRefs(), doc.pageRefs());
+        for (int i = 0; i < again.pageCount(); ++i) {
+            const auto annots = again.getObjRefs(again.objectValue(again.pageRefs()[std::size_t(i)]), "/Annots");
+            ASSERT_EQ(annots.size(), changed.count(i) ? 2u : 1u) << "round " << round << " page " << i;
+            EXPECT_EQ(annots[0].number, again.pageRefs()[std::size_t(i)].number + 1);
+            for (const PdfRef& a : annots) EXPECT_TRUE(again.exists(a));
+        }
+        EXPECT_EQ(again.xrefIsStream, streams);
+    }
 }
 
 }  // namespace
