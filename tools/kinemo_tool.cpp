@@ -29,6 +29,8 @@ const Command kCommands[] = {
 #ifdef KINEMO_TOOL_RENDER
     {"render", "render FILE OUT [--size WxH] [--viewpoint N] [playback options of state]",
      "draw a scene into a PNG or BMP file", kinemo::tool::renderCommand},
+    {"export-docx", "export-docx FILE OUT.docx [--template T.docx] [--language NAME] [--size WxH]",
+     "write the printable guide as a Word document", kinemo::tool::exportDocxCommand},
 #endif
     {"export-xml", "export-xml FILE OUT.xml", "write the animation XML description of a guide",
      kinemo::tool::exportXmlCommand},

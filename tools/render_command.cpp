@@ -3,7 +3,6 @@
 // through the same renderer and tree drawing as the desktop program's view.
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -17,6 +16,7 @@
 #include "render/renderer.h"
 #include "scene/viewpoint.h"
 #include "tool_commands.h"
+#include "tool_renderer.h"
 
 namespace kinemo::tool {
 namespace {
@@ -116,30 +116,18 @@ int renderCommand(const std::vector<std::string_view>& args) {
         viewpoint = session.shownViewpoint();
     }
 
-    std::shared_ptr<Renderer> renderer = Renderer::create();
-    std::string fatal;
-    renderer->setFatalHandler([&fatal](const std::string& message) { fatal = message; });
-    session.setDrawnViewpoint(viewpoint);
-    session.attachRenderer(renderer);
-    // A render thread that does not end in time may still read the drawer: it is then left alive.
-    auto stop = [&] {
-        session.stopRenderer();
-        session.releaseRenderer();
-    };
-    if (!renderer->start() || !renderer->waitUntilRunning(std::chrono::seconds(30))) {
-        stop();
-        std::fprintf(stderr, "kinemo-tool render: no OpenGL drawing is possible here%s%s\n", fatal.empty() ? "" : ": ",
-                     fatal.c_str());
-        return 1;
-    }
-    renderer->setViewSize(width, height);
     PixelImage image;
     bool captured;
     {
-        RendererPause pause(*renderer);
-        captured = renderer->capture(image, width, height);
+        ToolRenderer drawing(session);
+        std::string error;
+        if (!drawing.start(viewpoint, width, height, error)) {
+            std::fprintf(stderr, "kinemo-tool render: %s\n", error.c_str());
+            return 1;
+        }
+        RendererPause pause(drawing.renderer());
+        captured = drawing.renderer().capture(image, width, height);
     }
-    stop();
     if (!captured || image.cols != width || image.rows != height) {
         std::fprintf(stderr, "kinemo-tool render: the scene could not be drawn\n");
         return 1;

@@ -32,6 +32,9 @@ int pickCommand(const std::vector<std::string_view>& args);
 // measure FILE X1 Y1 X2 Y2 [options of render]: the distance, direction and vector between the
 // points two clicks hit, as JSON.
 int measureCommand(const std::vector<std::string_view>& args);
+// export-docx FILE OUT.docx [--template T.docx] [--language NAME] [--size WxH]: the printable
+// guide as a Word document.
+int exportDocxCommand(const std::vector<std::string_view>& args);
 // send CODE [ARG]: a steering record to the running desktop program.
 int sendCommand(const std::vector<std::string_view>& args);
 

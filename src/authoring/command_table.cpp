@@ -10,6 +10,7 @@
 #include "authoring/picking.h"
 #include "authoring/replace_by_workpart.h"
 #include "authoring/structure_editor.h"
+#include "authoring/word_export.h"
 #include "core/messages.h"
 #include "core/platform.h"
 #include "core/undoable_stack.h"
@@ -175,6 +176,8 @@ constexpr CommandRow kRows[] = {
      "", "", "", false, exportMotionTable, nullptr},
     {FileImportMoves, 32679, M::File, false, "Import Moves", "Read the motions back from a table", "",
      "actionImportMoves", "", "import-moves", "PATH", false, importMotionTable, nullptr},
+    {FileExportWord, 32601, M::File, false, "Export To Word", "Write the guide as a printable Word document", "",
+     "actionExportToWord", "OnExportToWord", "", "", false, exportToWordCommand, nullptr},
     {FileSaveBmp, 32600, M::File, true, "Save Bmp", "Save the 3D view as a bitmap file", "", "actionSaveBmp", "", "",
      "", false, onHost, nullptr},
     {FileImageSequence, 32630, M::File, false, "Start Write Image Sequence", "Record the 3D view as a video", "",

@@ -22,6 +22,7 @@ enum class CommandId : int {
     FilePackAndGo,
     FileExportMoves,
     FileImportMoves,
+    FileExportWord,
     FileSaveBmp,
     FileImageSequence,
     FileExit,
