@@ -1,0 +1,240 @@
+#include "text/markup.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "text_test_support.h"
+
+namespace kinemo {
+namespace {
+
+using testing::TextTest;
+
+class Markup : public TextTest {
+protected:
+    void SetUp() override {
+        TextTest::SetUp();
+        resetFontFormats();
+    }
+};
+
+CharFormat standart() { return FontFormats().standart; }
+
+std::string randomText(std::mt19937& random, std::size_t maxLength) {
+    // Letters, blanks, umlauts (Windows-1252) and the brackets that must survive as text.
+    static const std::string alphabet = std::string("abcXYZ 0123<>\"=/\t") + "\xe4\xf6\xfc\xdf\xe9";
+    std::uniform_int_distribution<std::size_t> length(1, maxLength);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::string text;
+    for (std::size_t n = length(random); text.size() < n;) text += alphabet[pick(random)];
+    return text;
+}
+
+CharFormat randomFormat(std::mt19937& random) {
+    const FontFormats formats;
+    std::uniform_int_distribution<int> choice(0, 9);
+    switch (choice(random)) {
+        case 0: return formats.standart;
+        case 1: return formats.secure;
+        case 2: return formats.enclosedText;
+        default: break;
+    }
+    CharFormat format = formats.standart;
+    std::uniform_int_distribution<int> coin(0, 2);
+    if (coin(random) == 0) format.effects = std::uniform_int_distribution<std::uint32_t>(0, kAllEffects)(random);
+    if (coin(random) == 0) format.height = std::uniform_int_distribution<std::int32_t>(0, 2000)(random);
+    if (coin(random) == 0) format.offset = std::uniform_int_distribution<std::int32_t>(-200, 200)(random);
+    if (coin(random) == 0) format.colour = std::uniform_int_distribution<std::uint32_t>(0, 0xffffff)(random);
+    if (coin(random) == 0) format.pitch = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 255)(random));
+    if (coin(random) == 0) {
+        static const char* faces[] = {"Times New Roman", "Ms Sans Serif", "", "DejaVu Sans", "A very long face name with 31 ch"};
+        format.faceName = std::string(faces[std::uniform_int_distribution<int>(0, 4)(random)]).substr(0, kMaxFaceNameLength);
+    }
+    return format;
+}
+
+TextObject randomObject(std::mt19937& random) {
+    TextObject object;
+    object.kind = static_cast<ObjectKind>(std::uniform_int_distribution<int>(0, 2)(random));
+    object.name = object.kind == ObjectKind::Embedded ? "pictures/part 7.JPG" : std::to_string(random() % 100);
+    object.sizeX = std::uniform_int_distribution<std::int32_t>(-5, 5000)(random);
+    object.sizeY = std::uniform_int_distribution<std::int32_t>(0, 5000)(random);
+    return object;
+}
+
+FormattedText randomDocument(std::mt19937& random) {
+    FormattedText text;
+    text.paragraphs.clear();
+    const int paragraphs = std::uniform_int_distribution<int>(1, 5)(random);
+    for (int k = 0; k < paragraphs; ++k) {
+        Paragraph paragraph;
+        paragraph.format.alignment = static_cast<Alignment>(std::uniform_int_distribution<int>(1, 3)(random));
+        paragraph.format.bullet = random() % 3 == 0;
+        const int items = std::uniform_int_distribution<int>(k + 1 == paragraphs ? 1 : 0, 6)(random);
+        for (int i = 0; i < items; ++i) {
+            if (random() % 5 == 0) paragraph.items.emplace_back(randomObject(random));
+            else paragraph.items.emplace_back(TextRun{randomFormat(random), randomText(random, 8)});
+        }
+        text.paragraphs.push_back(std::move(paragraph));
+    }
+    text.normalize();
+    return text;
+}
+
+TEST_F(Markup, RandomDocumentsSurviveTheRoundTripThroughTheirMarkup) {
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 3000; ++round) {
+        const FormattedText document = randomDocument(random);
+        const std::string markup = getMarkup(document);
+        const FormattedText read = parseMarkup(markup);
+        ASSERT_EQ(getMarkup(read), markup) << "round " << round;
+        ASSERT_EQ(read, document) << markup;
+    }
+    EXPECT_EQ(messageBoxCount(), 0);
+    EXPECT_FALSE(reported("Parsing error"));
+}
+
+TEST_F(Markup, PlainTextNeedsNoTagAndParagraphEndsComeOutAsCrLf) {
+    EXPECT_EQ(getMarkup(parseMarkup("Schraube a<b> l\xf6sen")), "Schraube a<b> l\xf6sen");
+    const FormattedText text = parseMarkup("one\ntwo\rthree\r\nfour");
+    ASSERT_EQ(text.paragraphs.size(), 4u);
+    EXPECT_EQ(getMarkup(text), "one\r\ntwo\r\nthree\r\nfour");
+    EXPECT_EQ(plainText(text), "one\r\ntwo\r\nthree\r\nfour");
+}
+
+TEST_F(Markup, FontTagsGiveTheirFormatAndAreWrittenBackAsRead) {
+    const std::string boldItalic = "<kmxFONT dweffects = \"BoldItalic\">x</kmxFONT>";
+    const FormattedText text = parseMarkup(boldItalic);
+    ASSERT_EQ(text.paragraphs[0].items.size(), 1u);
+    const TextRun& run = std::get<TextRun>(text.paragraphs[0].items[0]);
+    EXPECT_TRUE(run.format.bold() && run.format.italic() && !run.format.underline());
+    EXPECT_EQ(run.format.pitch, standart().pitch);
+    EXPECT_EQ(getMarkup(text), boldItalic);
+
+    const TextRun lowered = std::get<TextRun>(parseMarkup("<kmxFONT offset = \"-40\">y</kmxFONT>").paragraphs[0].items[0]);
+    EXPECT_EQ(lowered.format.offset, -40);
+
+    const TextRun face = std::get<TextRun>(parseMarkup("<kmxFONT szFaceName = \"Ari\">z</kmxFONT>").paragraphs[0].items[0]);
+    EXPECT_EQ(face.format.faceName, "Ari");
+
+    const std::string secure = "a<kmxFONT mode = \"secure\">key</kmxFONT>b";
+    const FormattedText secureText = parseMarkup(secure);
+    EXPECT_EQ(std::get<TextRun>(secureText.paragraphs[0].items[1]).format, FontFormats().secure);
+    EXPECT_EQ(getMarkup(secureText), secure);
+
+    const std::string all = "<kmxFONT dweffects = \"None\" height = \"300\" offset = \"20\" szFaceName = \"Courier\" "
+                            "crColor = \"ff00\" pitch = \"1\">w</kmxFONT>";
+    FontFormats boldStandard;
+    boldStandard.standart.effects = kEffectBold;
+    EXPECT_EQ(getMarkup(parseMarkup(all, boldStandard), boldStandard), all);
+}
+
+TEST_F(Markup, ParagraphsAndObjectsConvertBothWays) {
+    const std::string markup =
+        "<kmxPARAGRAPH alignment = \"Center\">Title\r\n</kmxPARAGRAPH>"
+        "<kmxPARAGRAPH numbering = \"True\">step <kmxMETA_CIRCLE sizex = \"300\" sizey = \"300\" name = \"1\"></kmxMETA_CIRCLE>"
+        "<kmxOLE_OBJECT sizex = \"20\" sizey = \"10\" name = \"a.gif\"></kmxOLE_OBJECT></kmxPARAGRAPH>";
+    const FormattedText text = parseMarkup(markup);
+    ASSERT_EQ(text.paragraphs.size(), 2u);
+    EXPECT_EQ(text.paragraphs[0].format.alignment, Alignment::Center);
+    EXPECT_TRUE(text.paragraphs[1].format.bullet);
+    ASSERT_EQ(text.paragraphs[1].items.size(), 3u);
+    const auto& circle = std::get<TextObject>(text.paragraphs[1].items[1]);
+    EXPECT_EQ(circle.kind, ObjectKind::Circle);
+    EXPECT_EQ(circle.name, "1");
+    EXPECT_EQ(circle.sizeX, 300);
+    EXPECT_TRUE(std::get<TextObject>(text.paragraphs[1].items[2]).isPicture());
+    EXPECT_EQ(getMarkup(text), markup);
+    // A paragraph tag around part of a paragraph formats the whole paragraph.
+    EXPECT_EQ(getMarkup(parseMarkup("ab<kmxPARAGRAPH alignment = \"Right\">c</kmxPARAGRAPH>d")),
+              "<kmxPARAGRAPH alignment = \"Right\">abcd</kmxPARAGRAPH>");
+}
+
+TEST_F(Markup, NestedTagsCombineAndTheOuterOneWinsWhereBothSet) {
+    const FormattedText text = parseMarkup(
+        "<kmxFONT dweffects = \"Bold\" height = \"300\"><kmxFONT height = \"500\" crColor = \"ff\">x</kmxFONT>y</kmxFONT>");
+    const TextRun& x = std::get<TextRun>(text.paragraphs[0].items[0]);
+    EXPECT_TRUE(x.format.bold());
+    EXPECT_EQ(x.format.height, 300);
+    EXPECT_EQ(x.format.colour, 0xffu);
+    EXPECT_EQ(std::get<TextRun>(text.paragraphs[0].items[1]).format.colour, 0u);
+
+    const FormattedText paragraphs = parseMarkup(
+        "<kmxPARAGRAPH alignment = \"Right\"><kmxPARAGRAPH alignment = \"Center\" numbering = \"True\">a</kmxPARAGRAPH></kmxPARAGRAPH>");
+    EXPECT_EQ(paragraphs.paragraphs[0].format.alignment, Alignment::Right);
+    EXPECT_TRUE(paragraphs.paragraphs[0].format.bullet);
+}
+
+TEST_F(Markup, BrokenTagsAreReportedAndTheTextIsKept) {
+    // A closing tag with nothing open is dropped; the letter stays.
+    EXPECT_EQ(plainText(parseMarkup("a</kmxFONT>")), "a");
+    EXPECT_TRUE(reported("Found closing XML tag kmxFONT whithout any opening tag"));
+
+    // An opening tag without ">" is not opened: its text stays, and a later element still works.
+    const FormattedText open = parseMarkup("<kmxFONT dweffects = \"Bold\" x<kmxFONT height = \"400\">y</kmxFONT>");
+    EXPECT_TRUE(reported("XML tag kmxFONT not closed with '>'"));
+    ASSERT_EQ(open.paragraphs[0].items.size(), 2u);
+    EXPECT_EQ(std::get<TextRun>(open.paragraphs[0].items[0]).text, "<kmxFONT dweffects = \"Bold\" x");
+    EXPECT_EQ(std::get<TextRun>(open.paragraphs[0].items[1]).format.height, 400);
+
+    // An unclosed tag stays as text, so that nothing the author wrote disappears.
+    const std::string unclosed = "<kmxPARAGRAPH alignment = \"Center\">never closed";
+    EXPECT_EQ(plainText(parseMarkup(unclosed)), unclosed);
+    EXPECT_TRUE(reported("Missing closing XML tag <kmxPARAGRAPH"));
+
+    const FormattedText crossed = parseMarkup("<kmxMETA_CIRCLE name = \"2\">x</kmxMETA_SQUARE>");
+    EXPECT_TRUE(reported("Found closing XML tag kmxMETA_CIRCLE, but expecting kmxMETA_SQUARE"));
+    EXPECT_EQ(std::get<TextObject>(crossed.paragraphs[0].items[0]).kind, ObjectKind::Circle);
+}
+
+TEST_F(Markup, ReadsNoMoreThan9999TagsOfOneKind) {
+    std::string markup;
+    for (int i = 0; i < 10001; ++i) markup += "<kmxFONT height = \"300\">q</kmxFONT>";
+    const FormattedText text = parseMarkup(markup);
+    const std::string plain = plainText(text);
+    // 9999 tags are one complete element short of 5000; the rest stays as text.
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), 'q'), 10001);
+    EXPECT_NE(plain.find("<kmxFONT"), std::string::npos);
+    EXPECT_EQ(plain.find("<kmxFONT"), 4999u);
+}
+
+TEST_F(Markup, PlainTextAndSecureSegmentsOfMarkup) {
+    EXPECT_EQ(plainText(std::string_view("<kmxFONT dweffects = \"Bold\">abc</kmxFONT>")), "abc");
+    EXPECT_EQ(plainText(std::string_view("ab<cd")), "ab<cd");
+    EXPECT_TRUE(reported("Corrupt XML-tag detected"));
+    const auto segments =
+        secureSegments("x<kmxFONT mode = \"secure\">one</kmxFONT> <kmxFONT height = \"2\">no</kmxFONT><kmxFONT mode = \"secure\">two</kmxFONT>");
+    EXPECT_EQ(segments, (std::vector<std::string>{"one", "two"}));
+}
+
+TEST_F(Markup, FontFormatDefinitionsRoundTripAndKeepWhatIsNotListed) {
+    FontFormats formats;
+    formats.standart.faceName = "Liberation Sans";
+    formats.standart.pitch = 34;
+    formats.secure.effects = kEffectBold | kEffectUnderline;
+    formats.chapterText.height = 400;
+    formats.enclosedText.colour = 0x123456;
+    std::string written;
+    writeFontFormats(written, formats);
+    EXPECT_NE(written.find("\n# <kmxFONTFORMAT name = \"secure\"  cbSize = \"60\"  dwmask = \"e000000f\"  dweffects = \"5\"  "
+                           "height = \"100\"  offset = \"0\"  crColor = \"ff\"  charSet = \"0\"  pitch = \"22\"  szFaceName = \"Arial\" />\n"),
+              std::string::npos);
+    EXPECT_NE(written.find("\n#<kmxKMX_META_PARAMETERS\" circle_size = \"3.000000\" square_size = \"3.000000\" />\n"), std::string::npos);
+    FontFormats read;
+    EXPECT_EQ(readFontFormats(written, read), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(read.byPosition(i).identical(formats.byPosition(i))) << i;
+
+    // Two elements set secure and standart; the other two stay.
+    const std::size_t third = written.find("<kmxFONTFORMAT name = \"enclosedText\"");
+    FontFormats partial;
+    partial.chapterText.height = 999;
+    EXPECT_EQ(readFontFormats(std::string_view(written).substr(0, third), partial), 2);
+    EXPECT_EQ(partial.standart.faceName, "Liberation Sans");
+    EXPECT_EQ(partial.chapterText.height, 999);
+    EXPECT_EQ(partial.enclosedText.colour, 0u);
+}
+
+}  // namespace
+}  // namespace kinemo
