@@ -20,6 +20,7 @@
 #include "render/image_files.h"
 #include "render/render_context.h"
 #include "render/renderer.h"
+#include "text/markup.h"
 #include "text/translator.h"
 
 namespace kinemo {
@@ -85,7 +86,7 @@ public:
             // Texts after the last stop get a pair of their own, pictured at the chapter's end.
             if (hasContent(collected)) pairs.push_back({chapter, nullptr, std::move(collected)});
             document_.addParagraph();
-            document_.addHeading(chapter->displayText());
+            document_.addHeading(plainText(chapter->displayText()));
             document_.addParagraph();
             if (std::string error = table(pairs, c, n); !error.empty()) return error;
         }

@@ -1,13 +1,13 @@
 #pragma once
-// The text markup of chapters, text steps and text areas (kmxFONT, kmxPARAGRAPH and the object
-// tags) read into paragraphs of formatted runs for the Word document.
+// Formatted texts (text/formatted_text.h) turned into the runs the Word document writer takes:
+// sizes in points times a display scale, enclosed characters as small pictures.
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "export/rich_text_runs.h"
+#include "text/formatted_text.h"
 
 namespace kinemo {
 
@@ -18,22 +18,18 @@ struct EnclosedPicture {
     double widthPoints = 0;
     double heightPoints = 0;
 };
-enum class EnclosedShape { Circle, Square };
-// Draws characters enclosed in a circle or square in the format of run (size already scaled);
-// none when it cannot, and the characters are then shown bracketed.
-using EnclosedDrawer = std::function<std::optional<EnclosedPicture>(EnclosedShape, std::string_view characters,
-                                                                   const RichRun& format)>;
+// Draws the characters of a circle or square object at the display scale; none when it cannot,
+// and the characters are then shown bracketed.
+using EnclosedDrawer = std::function<std::optional<EnclosedPicture>(const TextObject& object, double scale)>;
 
 struct MarkupReading {
-    double scale = 1;                 // the display scale: sizes and offsets multiplied by it
-    EnclosedDrawer drawEnclosed;      // may be empty
+    double scale = 1;             // the display scale: sizes and offsets multiplied by it
+    EnclosedDrawer drawEnclosed;  // may be empty
 };
 
-// Line breaks (CR LF or LF) start new paragraphs. Unknown tags are dropped; a "<" without ">"
-// is kept as text with the rest.
+RichRun richRunOf(const CharFormat& format, double scale);
+RichText richTextOf(const FormattedText& text, const MarkupReading& reading = {});
+// The markup read with the process-wide font formats (text/markup.h), then converted.
 RichText readMarkup(std::string_view markup, const MarkupReading& reading = {});
-
-// The contents of the secure font elements of a text.
-std::vector<std::string> secureSegments(std::string_view markup);
 
 }  // namespace kinemo
