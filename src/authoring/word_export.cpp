@@ -20,6 +20,7 @@
 #include "render/image_files.h"
 #include "render/render_context.h"
 #include "render/renderer.h"
+#include "scene/scene.h"
 #include "text/markup.h"
 #include "text/translator.h"
 
@@ -57,8 +58,15 @@ public:
         const double p = double(std::max(1, s.columnPairs));
         normal_.scale = double(s.normalScale) / p;
         normal_.drawEnclosed = request.drawEnclosed;
+        normal_.loadPicture = request.loadPicture;
+        if (!normal_.loadPicture) {
+            const Scene* scene = currentScene();
+            const std::filesystem::path file = scene ? std::filesystem::path(scene->fileName) : std::filesystem::path();
+            normal_.loadPicture = pictureFilesIn(file.has_parent_path() ? file.parent_path().string() : ".");
+        }
         areas_.scale = double(s.textAreaScale) / p;
         areas_.drawEnclosed = request.drawEnclosed;
+        areas_.loadPicture = normal_.loadPicture;
         margin_ = double(s.textBoxMargin) / p;
     }
 

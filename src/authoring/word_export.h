@@ -69,6 +69,8 @@ struct WordExportRequest {
     std::string outputPath;
     // Draws enclosed characters as pictures; empty: they are shown bracketed.
     EnclosedDrawer drawEnclosed;
+    // Reads the pictures texts name; empty: from the document's folder.
+    PictureLoader loadPicture;
     WordExportSettings settings = readWordExportSettings();
 };
 

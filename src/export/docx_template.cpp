@@ -291,14 +291,20 @@ void prepareContentTypes(WordTemplate& t) {
         types.replace(at, type->size(), kDocumentType);
         break;
     }
-    bool hasPng = false;
-    from = 0;
-    while (auto tag = findStartTag(types, "Default", from)) {
-        from = tag->end;
-        const auto ext = attributeOf(tag->text, "Extension");
-        if (ext && lower(*ext) == "png") hasPng = true;
+    // The picture formats the document may hold.
+    for (const auto& [extension, type] : {std::pair{"png", "image/png"}, std::pair{"jpeg", "image/jpeg"},
+                                          std::pair{"gif", "image/gif"}}) {
+        bool known = false;
+        from = 0;
+        while (auto tag = findStartTag(types, "Default", from)) {
+            from = tag->end;
+            const auto ext = attributeOf(tag->text, "Extension");
+            if (ext && lower(*ext) == extension) known = true;
+        }
+        if (!known)
+            insertBefore(types, "</Types>",
+                         "<Default Extension=\"" + std::string(extension) + "\" ContentType=\"" + type + "\"/>");
     }
-    if (!hasPng) insertBefore(types, "</Types>", "<Default Extension=\"png\" ContentType=\"image/png\"/>");
     t.package.setPart("[Content_Types].xml", std::move(types));
 }
 
@@ -313,6 +319,8 @@ WordTemplate defaultWordTemplate() {
               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
               "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
               "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+              "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
+              "<Default Extension=\"gif\" ContentType=\"image/gif\"/>"
               "<Override PartName=\"/word/document.xml\" ContentType=\"" +
                   std::string(kDocumentType) + "\"/><Override PartName=\"/word/styles.xml\" ContentType=\"" +
                   std::string(kStylesType) + "\"/><Override PartName=\"/word/settings.xml\" ContentType=\"" +

@@ -1,5 +1,9 @@
 #include "export/markup_rich_text.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "text/markup.h"
 
 namespace kinemo {
@@ -33,7 +37,21 @@ RichText richTextOf(const FormattedText& text, const MarkupReading& reading) {
                 continue;
             }
             const auto& object = std::get<TextObject>(item);
-            if (object.kind == ObjectKind::Embedded) continue;
+            if (object.kind == ObjectKind::Embedded) {
+                // Pictures only: other embedded documents have no form in a printed page.
+                if (!object.isPicture() || !reading.loadPicture) continue;
+                std::optional<std::string> bytes = reading.loadPicture(object.name);
+                const std::string format = bytes ? pictureFormatOf(*bytes) : std::string();
+                if (format.empty() || object.sizeX <= 0 || object.sizeY <= 0) continue;
+                RichRun r;
+                r.png = std::move(*bytes);
+                r.pictureExtension = format;
+                // Object sizes are hundredths of a millimetre.
+                r.widthPoints = double(object.sizeX) / 2540.0 * 72.0 * reading.scale;
+                r.heightPoints = double(object.sizeY) / 2540.0 * 72.0 * reading.scale;
+                p.runs.push_back(std::move(r));
+                continue;
+            }
             const bool circle = object.kind == ObjectKind::Circle;
             RichRun r = richRunOf(fontFormats().enclosedText, reading.scale);
             std::optional<EnclosedPicture> picture;
@@ -49,6 +67,28 @@ RichText richTextOf(const FormattedText& text, const MarkupReading& reading) {
         }
     }
     return out;
+}
+
+std::string pictureFormatOf(std::string_view bytes) {
+    if (bytes.size() > 3 && bytes.substr(0, 3) == "\xFF\xD8\xFF") return "jpeg";
+    if (bytes.size() > 6 && (bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a")) return "gif";
+    return {};
+}
+
+PictureLoader pictureFilesIn(const std::string& folder) {
+    return [folder](const std::string& name) -> std::optional<std::string> {
+        std::string path = name;
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        std::filesystem::path file(path);
+        if (file.is_relative() && !folder.empty()) file = std::filesystem::path(folder) / file;
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file, ec);
+        if (ec || size > (32u << 20)) return std::nullopt;
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return std::nullopt;
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
 }
 
 RichText readMarkup(std::string_view markup, const MarkupReading& reading) {

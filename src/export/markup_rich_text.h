@@ -22,10 +22,19 @@ struct EnclosedPicture {
 // and the characters are then shown bracketed.
 using EnclosedDrawer = std::function<std::optional<EnclosedPicture>(const TextObject& object, double scale)>;
 
+// The bytes of a picture file a text names; none when it cannot be read.
+using PictureLoader = std::function<std::optional<std::string>(const std::string& name)>;
+
 struct MarkupReading {
     double scale = 1;             // the display scale: sizes and offsets multiplied by it
     EnclosedDrawer drawEnclosed;  // may be empty
+    PictureLoader loadPicture;    // may be empty: embedded objects are left out
 };
+
+// Reads a picture a text names, relative to folder when the name is relative (either separator).
+PictureLoader pictureFilesIn(const std::string& folder);
+// "jpeg" or "gif" by the bytes' signature; empty for anything else.
+std::string pictureFormatOf(std::string_view bytes);
 
 RichRun richRunOf(const CharFormat& format, double scale);
 RichText richTextOf(const FormattedText& text, const MarkupReading& reading = {});

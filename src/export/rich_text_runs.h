@@ -17,8 +17,10 @@ struct RichRun {
     double offsetPoints = 0;      // positive raises, negative lowers
     std::uint32_t colour = 0;     // 0x00BBGGRR
     std::string face = "Arial";
-    // An inline picture in place of text when png is not empty, in points.
+    // An inline picture in place of text when png is not empty, in points: PNG bytes, or the
+    // bytes of the format pictureExtension names ("jpeg", "gif").
     std::string png;
+    std::string pictureExtension = "png";
     double widthPoints = 0;
     double heightPoints = 0;
 };

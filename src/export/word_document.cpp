@@ -116,10 +116,10 @@ void WordDocument::setPictureCell(int k, std::string png, int pixelWidth, int pi
     table.cells[std::size_t((pair.row - 1) * 2 * table.pairsPerRow + pair.pictureColumn - 1)] = std::move(cell);
 }
 
-std::string WordDocument::addPicturePart(std::string png) {
+std::string WordDocument::addPicturePart(std::string png, std::string_view extension) {
     const std::size_t n = pictures_.size() + 1;
     Picture picture;
-    picture.part = "media/kinemo_picture" + std::to_string(n) + ".png";
+    picture.part = "media/kinemo_picture" + std::to_string(n) + "." + std::string(extension);
     picture.relationship = relationshipPrefix_ + std::to_string(n);
     picture.png = std::move(png);
     pictures_.push_back(std::move(picture));
@@ -195,7 +195,7 @@ std::string WordDocument::paragraphXml(const RichParagraph& paragraph) {
         if (run.underline) props += "<w:u w:val=\"single\"/>";
         props += "</w:rPr>";
         if (!run.png.empty()) {
-            const std::string relationship = addPicturePart(run.png);
+            const std::string relationship = addPicturePart(run.png, run.pictureExtension);
             std::string picture = pictureXml(relationship, run.widthPoints, run.heightPoints);
             picture.insert(std::string_view("<w:r>").size(), props);
             out += picture;

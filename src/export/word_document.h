@@ -83,7 +83,7 @@ private:
     std::string runsXml(const RichText& text);
     std::string pictureXml(const std::string& relationship, double widthPoints, double heightPoints);
     std::string textBoxXml(const WordTextBox& box);
-    std::string addPicturePart(std::string png);
+    std::string addPicturePart(std::string bytes, std::string_view extension = "png");
     std::string tableXml(const Table& table) const;
     int columnWidth(const Table& table) const;
     std::string tocXml(std::string_view heading);

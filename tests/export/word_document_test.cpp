@@ -192,7 +192,9 @@ void expectCompletePackage(const DocxPackage& package) {
         EXPECT_TRUE(std::count(defaults.begin(), defaults.end(), ext) ||
                     std::count(overrides.begin(), overrides.end(), "/" + name))
             << name;
-        if (ext == "xml" || ext == "rels") EXPECT_TRUE(parseXml(bytes)) << name;
+        if (ext == "xml" || ext == "rels") {
+            EXPECT_TRUE(parseXml(bytes)) << name;
+        }
     }
     for (const std::string& relsName : {std::string("_rels/.rels"), std::string("word/_rels/document.xml.rels")}) {
         const auto rels = parseXml(*package.part(relsName));
@@ -313,6 +315,41 @@ TEST(MarkupRichText, FormatsSizesBulletsAndEnclosedCharactersReachTheRuns) {
     document.setTextCell(1, t);
     expectCompletePackage(document.package());
     EXPECT_EQ(document.pictureCount(), 1);
+}
+
+TEST(MarkupRichText, EmbeddedPicturesKeepTheirFormatAndOtherObjectsAreLeftOut) {
+    const std::string markup =
+        "a<kmxOLE_OBJECT sizex = \"2540\" sizey = \"1270\" name = \"pics\\photo.jpg\"></kmxOLE_OBJECT>"
+        "b<kmxOLE_OBJECT sizex = \"2540\" sizey = \"1270\" name = \"sheet.xls\"></kmxOLE_OBJECT>"
+        "c<kmxOLE_OBJECT sizex = \"2540\" sizey = \"1270\" name = \"fake.gif\"></kmxOLE_OBJECT>";
+    MarkupReading reading;
+    std::vector<std::string> asked;
+    reading.loadPicture = [&](const std::string& name) -> std::optional<std::string> {
+        asked.push_back(name);
+        return name == "fake.gif" ? std::string("not a picture") : std::string("\xFF\xD8\xFF\xE0 jpeg");
+    };
+    const RichText t = readMarkup(markup, reading);
+    EXPECT_EQ(asked, (std::vector<std::string>{"pics\\photo.jpg", "fake.gif"}));
+    ASSERT_EQ(t.size(), 1u);
+    std::string letters;
+    int pictures = 0;
+    for (const RichRun& run : t[0].runs) {
+        letters += run.text;
+        if (!run.png.empty()) {
+            ++pictures;
+            EXPECT_EQ(run.pictureExtension, "jpeg");
+            EXPECT_DOUBLE_EQ(run.widthPoints, 72);
+            EXPECT_DOUBLE_EQ(run.heightPoints, 36);
+        }
+    }
+    EXPECT_EQ(letters, "abc");
+    EXPECT_EQ(pictures, 1);
+    WordDocument document(defaultWordTemplate());
+    document.addTable(1, 1);
+    document.setTextCell(1, t);
+    const DocxPackage package = document.package();
+    expectCompletePackage(package);
+    EXPECT_TRUE(package.hasPart("word/media/kinemo_picture1.jpeg"));
 }
 
 }  // namespace
