@@ -70,6 +70,7 @@ void WordDocument::addTable(int count, int pairsPerRow) {
     table.count = count;
     table.pairsPerRow = std::max(1, pairsPerRow);
     table.cells.assign(std::size_t(tableRows(count, table.pairsPerRow) * 2 * table.pairsPerRow), "<w:p/>");
+    table.rowHeights.assign(std::size_t(tableRows(count, table.pairsPerRow)), 20.0);
     tables_.push_back(std::move(table));
     blocks_.push_back({{}, int(tables_.size()) - 1});
     // Word joins tables that touch; a paragraph keeps them apart.
@@ -114,6 +115,8 @@ void WordDocument::setPictureCell(int k, std::string png, int pixelWidth, int pi
     cell += "</w:p>";
     const CellPair pair = cellPairOf(k, table.pairsPerRow);
     table.cells[std::size_t((pair.row - 1) * 2 * table.pairsPerRow + pair.pictureColumn - 1)] = std::move(cell);
+    double& rowHeight = table.rowHeights[std::size_t(pair.row - 1)];
+    rowHeight = std::max(rowHeight, height + 6);
 }
 
 std::string WordDocument::addPicturePart(std::string png, std::string_view extension) {
@@ -243,34 +246,54 @@ std::string WordDocument::tableXml(const Table& table) const {
     return out + "</w:tbl>";
 }
 
-std::vector<int> WordDocument::estimatedPages(int tocPages) const {
+// The page each heading lands on, for the contents as written before the first update: the
+// blocks flow down pages of the template's text height, table rows do not split and a heading
+// keeps with the first row after it.
+std::vector<int> WordDocument::estimatedPages(double contentsHeight) const {
+    constexpr double kHeading = 36, kParagraph = 14;
     const double pageHeight = base_.textHeight() / 20.0;
-    int page = tocPages + 1;
-    double y = 0;
-    std::vector<int> pages;
-    std::size_t nextHeading = 0;
-    auto advance = [&](double h) {
+    int page = 1;
+    double y = contentsHeight;
+    auto place = [&](double h) {
         if (y > 0 && y + h > pageHeight) {
             ++page;
             y = 0;
         }
+        // What is higher than a page runs over onto the following ones.
         y += h;
+        while (y > pageHeight) {
+            ++page;
+            y -= pageHeight;
+        }
     };
+    auto firstRowAfter = [&](std::size_t b) {
+        for (std::size_t n = b + 1; n < blocks_.size() && n <= b + 2; ++n)
+            if (blocks_[n].table >= 0) {
+                const Table& t = tables_[std::size_t(blocks_[n].table)];
+                return t.rowHeights.empty() ? 0.0 : t.rowHeights.front() + kParagraph;
+            }
+        return 0.0;
+    };
+    std::vector<int> pages;
+    std::size_t nextHeading = 0;
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
         const Block& block = blocks_[b];
-        if (block.table < 0) {
-            const bool heading = nextHeading < headingBlocks_.size() && headingBlocks_[nextHeading] == b;
-            advance(heading ? 36 : 14);
-            if (heading) {
-                pages.push_back(page);
-                ++nextHeading;
-            }
+        if (block.table >= 0) {
+            for (double h : tables_[std::size_t(block.table)].rowHeights) place(h);
             continue;
         }
-        const Table& table = tables_[std::size_t(block.table)];
-        // A row is as high as its picture: the cell's width at the view's usual 4:3.
-        const double rowHeight = pictureWidth() * 0.75 + 8;
-        for (int r = 0; r < tableRows(table.count, table.pairsPerRow); ++r) advance(rowHeight);
+        if (nextHeading < headingBlocks_.size() && headingBlocks_[nextHeading] == b) {
+            const double together = kHeading + firstRowAfter(b);
+            if (y > 0 && y + together > pageHeight) {
+                ++page;
+                y = 0;
+            }
+            pages.push_back(page);
+            ++nextHeading;
+            place(kHeading);
+        } else {
+            place(kParagraph);
+        }
     }
     return pages;
 }
@@ -279,9 +302,7 @@ void WordDocument::addTableOfContents(std::string_view heading) {
     // The contents' own heading is a heading like the others and so one of the entries.
     headingTexts_.insert(headingTexts_.begin(), std::string(heading));
     headingBookmarks_.insert(headingBookmarks_.begin(), "_TocKinemo0");
-    const double pageHeight = base_.textHeight() / 20.0;
-    const int tocPages = int(std::ceil((36 + 20.0 * double(headingTexts_.size())) / pageHeight));
-    std::vector<int> pages = estimatedPages(tocPages);
+    std::vector<int> pages = estimatedPages(36 + 17.0 * double(headingTexts_.size()) + 14);
     pages.insert(pages.begin(), 1);
     const int id = nextBookmarkId_++;
     std::string out = "<w:p><w:pPr><w:pStyle w:val=\"" + xmlEscapeUtf8(base_.headingStyleId) +

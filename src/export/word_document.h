@@ -68,6 +68,7 @@ private:
         int count = 0;
         int pairsPerRow = 1;
         std::vector<std::string> cells;  // row-major, 2p per row
+        std::vector<double> rowHeights;  // points, from the pictures in the row
     };
     struct Block {
         std::string xml;
@@ -87,7 +88,7 @@ private:
     std::string tableXml(const Table& table) const;
     int columnWidth(const Table& table) const;
     std::string tocXml(std::string_view heading);
-    std::vector<int> estimatedPages(int tocPages) const;
+    std::vector<int> estimatedPages(double contentsHeight) const;
 
     WordTemplate base_;
     std::vector<Block> blocks_;
