@@ -20,10 +20,14 @@ enum class CommandId : int {
     FileSave,
     FileSaveAs,
     FilePackAndGo,
+    FileExportTexts,
+    FileImportTexts,
+    FileExportSecureTexts,
     FileExportMoves,
     FileImportMoves,
     FileSaveBmp,
     FileImageSequence,
+    FileImportMetaInfo,
     FileExit,
     EditUndo,
     EditRedo,
@@ -66,6 +70,10 @@ enum class CommandId : int {
     EditReplaceByWorkpart,
     ViewPositionTool,
     ViewDirectionTool,
+    // Text areas pinned to parts, the texts they show and their moves.
+    StructureAddTextArea,
+    StructureAddAreaText,
+    StructureAddTextMove,
     Count
 };
 
