@@ -10,11 +10,16 @@
 #include <vector>
 
 #include "authoring/engine_session.h"
+#include "authoring/text_areas.h"
 #include "core/numbers.h"
 #include "playback_position.h"
 #include "render/image_files.h"
 #include "render/renderer.h"
 #include "scene/viewpoint.h"
+#ifdef KINEMO_TOOL_TEXT_DRAWING
+#include "render/text_drawing.h"
+#include "text/markup.h"
+#endif
 #include "tool_commands.h"
 #include "tool_renderer.h"
 
@@ -132,6 +137,24 @@ int renderCommand(const std::vector<std::string_view>& args) {
         std::fprintf(stderr, "kinemo-tool render: the scene could not be drawn\n");
         return 1;
     }
+#ifdef KINEMO_TOOL_TEXT_DRAWING
+    // The text areas over the view, as the window shows them at this place.
+    if (viewpoint) {
+        std::vector<TextAreaPicture> areas;
+        for (const PlacedTextArea& placed : placeTextAreas(*viewpoint, width, height)) {
+            TextAreaPicture area;
+            area.x = placed.x;
+            area.y = placed.y;
+            area.width = placed.width;
+            area.height = placed.height;
+            area.anchorX = placed.anchorX;
+            area.anchorY = placed.anchorY;
+            area.text = parseMarkup(placed.markup);
+            areas.push_back(std::move(area));
+        }
+        drawTextAreas(image, areas);
+    }
+#endif
     const bool written = ext == "png" ? writePngFile(out, width, height, image.bytes())
                                       : writeBitmapFile(out, width, height, image.bytes(), width);
     if (!written) {

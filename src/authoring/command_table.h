@@ -20,11 +20,15 @@ enum class CommandId : int {
     FileSave,
     FileSaveAs,
     FilePackAndGo,
+    FileExportTexts,
+    FileImportTexts,
+    FileExportSecureTexts,
     FileExportMoves,
     FileImportMoves,
     FileExportWord,
     FileSaveBmp,
     FileImageSequence,
+    FileImportMetaInfo,
     FileExit,
     EditUndo,
     EditRedo,
@@ -67,6 +71,10 @@ enum class CommandId : int {
     EditReplaceByWorkpart,
     ViewPositionTool,
     ViewDirectionTool,
+    // Text areas pinned to parts, the texts they show and their moves.
+    StructureAddTextArea,
+    StructureAddAreaText,
+    StructureAddTextMove,
     Count
 };
 

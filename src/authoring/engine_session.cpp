@@ -21,7 +21,9 @@
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
 #include "scene/viewpoint.h"
+#include "text/text_area.h"
 #include "text/translator.h"
+#include "authoring/text_areas.h"
 #ifdef KINEMO_HAVE_TREE_DRAWER
 #include "geometry/shape_node.h"
 #include "render/tree_drawer.h"
@@ -41,6 +43,9 @@ void installReaders() {
 #ifdef KINEMO_HAVE_TREE_DRAWER
     registerShapeReaders();
 #endif
+    // After the shape readers, which set the field reader that this one hands on to.
+    registerTextAreaFileHooks();
+    installTextAreaPlayback();
 }
 
 }  // namespace

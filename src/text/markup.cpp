@@ -26,6 +26,16 @@ std::optional<std::string_view> attributeText(std::string_view element, std::str
     return value->substr(0, value->find('"'));
 }
 
+// A name that is written back into a tag: without the characters that would end the tag early.
+std::string tagSafeName(std::string_view value, std::size_t maxLength = std::string_view::npos) {
+    std::string name;
+    for (char c : value) {
+        if (c != '<' && c != '>' && c != '"') name += c;
+    }
+    if (name.size() > maxLength) name.resize(maxLength);
+    return name;
+}
+
 std::optional<std::int32_t> intAttribute(std::string_view element, std::string_view name) {
     const auto value = attributeText(element, name);
     if (!value) return std::nullopt;
@@ -89,7 +99,7 @@ std::string objectTag(const TextObject& object) {
                        : object.kind == ObjectKind::Square ? "kmxMETA_SQUARE"
                                                            : "kmxOLE_OBJECT";
     std::string out = formatC("<%s sizex = \"%d\" sizey = \"%d\" name = \"", name, object.sizeX, object.sizeY);
-    out += object.name;
+    out += tagSafeName(object.name);
     out += "\"></";
     out += name;
     out += '>';
@@ -239,6 +249,12 @@ private:
         if (!stack.empty()) {
             const Element& last = elements[static_cast<std::size_t>(stack.back())];
             reportMarkupError(std::string("Missing closing XML tag ").append(std::string_view(text).substr(last.start, kReportedTextLength)));
+            // The letters after an unclosed tag stay; the tag goes, so that no half element is left
+            // to pair with a tag written later.
+            for (const int open : stack) {
+                const Element& element = elements[static_cast<std::size_t>(open)];
+                markDeleted(element.start, element.contentStart);
+            }
         }
         apply(elements, text);
         int depth = 0;
@@ -258,7 +274,7 @@ private:
     }
 
     static std::string_view openingTag(const Element& element, std::string_view text) {
-        return text.substr(element.start, element.contentStart - element.start);
+        return text.substr(element.start, element.contentStart - 1 - element.start);
     }
 
     // For every character, the innermost closed element around it, or -1.
@@ -296,7 +312,7 @@ private:
             object.kind = static_cast<ObjectKind>(element.kind);
             object.sizeX = intAttribute(tag, "sizex").value_or(0);
             object.sizeY = intAttribute(tag, "sizey").value_or(0);
-            object.name = std::string(attributeText(tag, "name").value_or(""));
+            object.name = tagSafeName(attributeText(tag, "name").value_or(""));
             objects_.push_back(std::move(object));
             cells_[element.start].object = static_cast<int>(objects_.size() - 1);
         }
@@ -410,7 +426,34 @@ private:
         }
         text.paragraphs.push_back(std::move(paragraph));
         text.normalize();
+        // Tag names left in the letters (tags without ">", tags past the limit) would become tags
+        // when the text is written and read again; they are taken out, as often as joining the
+        // remaining letters makes new ones.
+        while (removeTagNames(text)) text.normalize();
         return text;
+    }
+
+    static bool removeTagNames(FormattedText& text) {
+        static constexpr std::string_view kNames[] = {"<kmxOLE_OBJECT", "</kmxOLE_OBJECT>", "<kmxMETA_CIRCLE",
+                                                      "</kmxMETA_CIRCLE>", "<kmxMETA_SQUARE", "</kmxMETA_SQUARE>",
+                                                      "<kmxPARAGRAPH", "</kmxPARAGRAPH>", "<kmxFONT", "</kmxFONT>"};
+        bool removed = false;
+        for (Paragraph& paragraph : text.paragraphs) {
+            for (Inline& item : paragraph.items) {
+                auto* run = std::get_if<TextRun>(&item);
+                if (!run || (run->text.find("<kmx") == std::string::npos && run->text.find("</kmx") == std::string::npos)) continue;
+                for (bool again = true; again;) {
+                    again = false;
+                    for (const std::string_view name : kNames) {
+                        for (std::size_t at = run->text.find(name); at != std::string::npos; at = run->text.find(name, at)) {
+                            run->text.erase(at, name.size());
+                            again = removed = true;
+                        }
+                    }
+                }
+            }
+        }
+        return removed;
     }
 
     const FontFormats& formats_;
@@ -465,7 +508,7 @@ CharFormat fontFromTag(std::string_view tag, const FontFormats& formats) {
     }
     // Without a pitch the standard's stays, so that a tag written without one reads back equal.
     if (const auto pitch = intAttribute(tag, "pitch")) format.pitch = static_cast<std::uint8_t>(std::clamp(*pitch, 0, 255));
-    if (const auto face = attributeText(tag, "szFaceName")) format.faceName = std::string(face->substr(0, kMaxFaceNameLength));
+    if (const auto face = attributeText(tag, "szFaceName")) format.faceName = tagSafeName(*face, kMaxFaceNameLength);
     return format;
 }
 
@@ -485,7 +528,7 @@ std::string fontTag(const CharFormat& format, const FontFormats& formats) {
     }
     if (format.height != standart.height) appendAttribute(out, "height", formatC("%d", format.height));
     if (format.offset != standart.offset) appendAttribute(out, "offset", formatC("%d", format.offset));
-    if (format.faceName != standart.faceName) appendAttribute(out, "szFaceName", format.faceName);
+    if (format.faceName != standart.faceName) appendAttribute(out, "szFaceName", tagSafeName(format.faceName));
     if (format.colour != standart.colour) appendAttribute(out, "crColor", formatC("%x", format.colour));
     if (format.pitch != standart.pitch) appendAttribute(out, "pitch", formatC("%d", format.pitch));
     out += '>';

@@ -172,16 +172,16 @@ TEST_F(Markup, BrokenTagsAreReportedAndTheTextIsKept) {
     EXPECT_EQ(plainText(parseMarkup("a</kmxFONT>")), "a");
     EXPECT_TRUE(reported("Found closing XML tag kmxFONT whithout any opening tag"));
 
-    // An opening tag without ">" is not opened: its text stays, and a later element still works.
+    // An opening tag without ">" is not opened: its letters stay without the tag name, and a
+    // later element still works.
     const FormattedText open = parseMarkup("<kmxFONT dweffects = \"Bold\" x<kmxFONT height = \"400\">y</kmxFONT>");
     EXPECT_TRUE(reported("XML tag kmxFONT not closed with '>'"));
     ASSERT_EQ(open.paragraphs[0].items.size(), 2u);
-    EXPECT_EQ(std::get<TextRun>(open.paragraphs[0].items[0]).text, "<kmxFONT dweffects = \"Bold\" x");
+    EXPECT_EQ(std::get<TextRun>(open.paragraphs[0].items[0]).text, " dweffects = \"Bold\" x");
     EXPECT_EQ(std::get<TextRun>(open.paragraphs[0].items[1]).format.height, 400);
 
-    // An unclosed tag stays as text, so that nothing the author wrote disappears.
-    const std::string unclosed = "<kmxPARAGRAPH alignment = \"Center\">never closed";
-    EXPECT_EQ(plainText(parseMarkup(unclosed)), unclosed);
+    // An unclosed tag is dropped and its letters stay.
+    EXPECT_EQ(plainText(parseMarkup("<kmxPARAGRAPH alignment = \"Center\">never closed")), "never closed");
     EXPECT_TRUE(reported("Missing closing XML tag <kmxPARAGRAPH"));
 
     const FormattedText crossed = parseMarkup("<kmxMETA_CIRCLE name = \"2\">x</kmxMETA_SQUARE>");
@@ -194,10 +194,10 @@ TEST_F(Markup, ReadsNoMoreThan9999TagsOfOneKind) {
     for (int i = 0; i < 10001; ++i) markup += "<kmxFONT height = \"300\">q</kmxFONT>";
     const FormattedText text = parseMarkup(markup);
     const std::string plain = plainText(text);
-    // 9999 tags are one complete element short of 5000; the rest stays as text.
+    // 9999 tags are 4999 elements and one unclosed opening; the rest stays as letters.
     EXPECT_EQ(std::count(plain.begin(), plain.end(), 'q'), 10001);
-    EXPECT_NE(plain.find("<kmxFONT"), std::string::npos);
-    EXPECT_EQ(plain.find("<kmxFONT"), 4999u);
+    EXPECT_EQ(plain.find(" height"), 5000u);
+    EXPECT_EQ(plain.find("kmx"), std::string::npos);
 }
 
 TEST_F(Markup, PlainTextAndSecureSegmentsOfMarkup) {
