@@ -5,13 +5,13 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <thread>
 
 #include "animation/animation_atom_ref.h"
 #include "animation/animation_group.h"
 #include "animation/text_step.h"
 #include "authoring/engine_session.h"
+#include "authoring/text_areas.h"
 #include "core/definitions.h"
 #include "core/messages.h"
 #include "core/numbers.h"
@@ -22,6 +22,10 @@
 #include "render/renderer.h"
 #include "scene/scene.h"
 #include "text/markup.h"
+#ifdef KINEMO_HAVE_TEXT_DRAWING
+#include "render/text_drawing.h"
+#include "text/font_formats.h"
+#endif
 #include "text/translator.h"
 
 namespace kinemo {
@@ -151,7 +155,7 @@ private:
         const double w = document_.pictureWidth();
         const double toPoints = w / double(image.cols);
         std::vector<WordTextBox> boxes;
-        for (const ShownTextArea& area : view_.textAreas()) {
+        for (const ShownTextArea& area : view_.textAreas(image.cols, image.rows)) {
             if (!hasContent(area.markup)) continue;
             WordTextBox box;
             box.left = std::max(0.0, area.left * toPoints);
@@ -193,24 +197,49 @@ WordExportSettings readWordExportSettings() {
     return s;
 }
 
-std::vector<ShownTextArea> WordExportView::textAreas() {
-    std::set<std::int32_t> places;
-    if (AnimationGroup* root = rootChapterIfAny())
-        root->forEachDescendant([&](AnimationAtom& step) {
-            if (const TextAnimationObject* text = asTextStep(&step); text && text->showsTextArea())
-                places.insert(text->textAreaIndex);
-            return true;
-        });
+std::vector<ShownTextArea> WordExportView::textAreas(int width, int height) {
     std::vector<ShownTextArea> shown;
-    for (std::int32_t place : places) {
+    ViewPoint* view = camera();
+    if (!view) return shown;
+    for (const PlacedTextArea& placed : placeTextAreas(*view, width, height)) {
         ShownTextArea area;
-        area.markup = shownText(place);
-        if (!hasContent(area.markup)) continue;
-        area.left = 8;
-        area.top = 8 + 58.0 * double(shown.size());
+        area.left = placed.x;
+        area.top = placed.y;
+        area.sizeX = placed.width;
+        area.sizeY = placed.height;
+        area.markup = placed.markup;
         shown.push_back(std::move(area));
     }
     return shown;
+}
+
+ViewPoint* SessionExportView::camera() { return session_.shownViewpoint(); }
+
+EnclosedDrawer enclosedCharacterDrawer() {
+#ifdef KINEMO_HAVE_TEXT_DRAWING
+    return [](const TextObject& object, double scale) -> std::optional<EnclosedPicture> {
+        // The character alone in a text picture, cut out of the padding around it.
+        FormattedText text;
+        text.paragraphs.front().items.push_back(object);
+        const double sidePixels = std::clamp(fontFormats().enclosedText.height / 20.0 * 96.0 / 72.0 * 1.5, 6.0, 400.0);
+        const int side = int(std::ceil(sidePixels));
+        constexpr int kPadding = 3;
+        const PixelImage drawn = drawFormattedText(text, side + 2 * kPadding + 2, side + 2 * kPadding + 2);
+        PixelImage cut;
+        cut.cols = cut.rows = side;
+        cut.pixels.resize(std::size_t(side) * std::size_t(side));
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                cut.pixels[std::size_t(y) * std::size_t(side) + std::size_t(x)] =
+                    drawn.at(drawn.rows - 1 - (kPadding + side - 1 - y), kPadding + x);
+        const std::vector<std::uint8_t> png = encodePng(cut.cols, cut.rows, cut.bytes(), false);
+        if (png.empty()) return std::nullopt;
+        // Pixels at 96 per inch become points, at the display scale.
+        return EnclosedPicture{std::string(png.begin(), png.end()), side * 0.75 * scale, side * 0.75 * scale};
+    };
+#else
+    return {};
+#endif
 }
 
 void SessionExportView::change(const std::function<void()>& change) { session_.changeScene(change); }

@@ -37,6 +37,8 @@ struct ShownTextArea {
     std::string markup;
 };
 
+class ViewPoint;
+
 // Where the pictures come from.
 class WordExportView {
 public:
@@ -45,9 +47,10 @@ public:
     virtual void change(const std::function<void()>& change) = 0;
     // The view as it is drawn now; false when it cannot be drawn.
     virtual bool capture(PixelImage& image) = 0;
-    // The text areas shown now. By default every place a text step shows its text in, laid out
-    // down the view's left edge.
-    virtual std::vector<ShownTextArea> textAreas();
+    // The camera the pictures are drawn from; none: no text areas are placed.
+    virtual ViewPoint* camera() { return nullptr; }
+    // The text areas shown now over a picture of width x height pixels.
+    virtual std::vector<ShownTextArea> textAreas(int width, int height);
 };
 
 // The session's renderer as the view: at width x height, or at the view's size for 0 x 0.
@@ -57,6 +60,7 @@ public:
         : session_(session), width_(width), height_(height) {}
     void change(const std::function<void()>& change) override;
     bool capture(PixelImage& image) override;
+    ViewPoint* camera() override;
 
 private:
     EngineSession& session_;
@@ -64,11 +68,15 @@ private:
     int height_;
 };
 
+// Draws enclosed characters as the text areas draw them, as PNG pictures; empty in a build
+// without text drawing.
+EnclosedDrawer enclosedCharacterDrawer();
+
 struct WordExportRequest {
     std::string templatePath;  // empty: the default document
     std::string outputPath;
     // Draws enclosed characters as pictures; empty: they are shown bracketed.
-    EnclosedDrawer drawEnclosed;
+    EnclosedDrawer drawEnclosed = enclosedCharacterDrawer();
     // Reads the pictures texts name; empty: from the document's folder.
     PictureLoader loadPicture;
     WordExportSettings settings = readWordExportSettings();

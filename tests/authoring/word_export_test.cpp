@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 // Pictures of a fixed size whose colour tells how many were taken; scene changes run at once.
 class FakeView : public WordExportView {
 public:
+    explicit FakeView(EngineSession& session) : session_(session) {}
+    ViewPoint* camera() override { return session_.shownViewpoint(); }
     void change(const std::function<void()>& change) override { change(); }
     bool capture(PixelImage& image) override {
         ++captures;
@@ -33,6 +35,9 @@ public:
     }
     int captures = 0;
     bool failCapture = false;
+
+private:
+    EngineSession& session_;
 };
 
 class WordExportGuide : public ::testing::Test {
@@ -73,7 +78,7 @@ protected:
     EngineSession session_;
     fs::path folder_ = fs::temp_directory_path() / ("kinemo_word_" + std::to_string(::getpid()));
     WordExportRequest request_;
-    FakeView view_;
+    FakeView view_{session_};
 };
 
 const std::string kHeading = "w:pPr/w:pStyle/@w:val='Heading1'";
@@ -97,7 +102,9 @@ TEST_F(WordExportGuide, EveryChapterWithStepsGetsItsHeadingAndATableOfItsStops) 
     // Two stops and the text after the last one: three pairs, the third pictured at the end.
     EXPECT_EQ(doc.count(tableAfter("Steps & \"stops\" > 1") + "/w:tr"), 3u);
     EXPECT_EQ(doc.texts(tableAfter("Steps & \"stops\" > 1") + "/w:tr/w:tc[2]"),
-              (std::vector<std::string>{"Alpha first", "Lift it Wear gloves", "Omega after the last stop"}));
+              (std::vector<std::string>{" Alpha first", "Lift it Wear gloves", "Omega after the last stop"}));
+    // The circled number is a small picture in the text.
+    EXPECT_EQ(doc.count(tableAfter("Steps & \"stops\" > 1") + "/w:tr[1]/w:tc[2]//pic:pic"), 1u);
     EXPECT_EQ(doc.texts(tableAfter("Steps & \"stops\" > 1") + "//w:r[w:t='Alpha']/w:rPr/w:b").size(), 1u);
     // No stop but a text: one pair.
     EXPECT_EQ(doc.texts(tableAfter("Only texts") + "/w:tr/w:tc[2]"), std::vector<std::string>{"No stop here"});
@@ -114,7 +121,7 @@ TEST_F(WordExportGuide, EveryChapterWithStepsGetsItsHeadingAndATableOfItsStops) 
     EXPECT_EQ(doc.texts(tableAfter("Safety notes") + "/w:tr/w:tc[2]"),
               std::vector<std::string>{"Lift it Wear gloves"});
     EXPECT_EQ(view_.captures, 3 + 1 + 5 + 1 + 1);
-    EXPECT_EQ(doc.count("//pic:pic"), 11u);
+    EXPECT_EQ(doc.count("//pic:pic"), 11u + 1u);
 
     const std::vector<std::string> shown = statuses();
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Wordexport: Preparing Document"), shown.end());
