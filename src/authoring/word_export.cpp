@@ -319,8 +319,8 @@ CommandOutcome exportToWordCommand(CommandHost& host, CommandId, const CommandAr
         return {CommandStatus::Refused, error};
     }
     MessageBoxRequest box;
-    box.text = "Word export ready";
-    box.caption = "Export To Word";
+    box.text = translateMessage("Word export ready");
+    box.caption = translateMessage("Export To Word");
     platform().showMessageBox(box);
     return {};
 }

@@ -387,6 +387,17 @@ bool readWordTemplate(std::span<const std::uint8_t> bytes, WordTemplate& out, st
         t.sectionProperties = std::string(kDefaultSection);
     }
     readPageGeometry(t);
+    // An empty relationships list written as one self-closing tag gets its end tag, so that
+    // relationships can be added.
+    if (const std::string* rels = t.package.part(t.relationshipsPart);
+        rels && rels->find("</Relationships>") == std::string::npos) {
+        if (auto tag = findStartTag(*rels, "Relationships"); tag && tag->selfClosing) {
+            std::string open(tag->text.substr(0, tag->text.size() - 2));
+            while (!open.empty() && open.back() == ' ') open.pop_back();
+            std::string fixed = rels->substr(0, tag->begin) + open + "></Relationships>" + rels->substr(tag->end);
+            t.package.setPart(t.relationshipsPart, std::move(fixed));
+        }
+    }
     prepareContentTypes(t);
     prepareStyles(t);
     prepareSettings(t);

@@ -1,6 +1,7 @@
 #include "export/word_document.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -48,6 +49,22 @@ WordDocument::WordDocument(WordTemplate base) : base_(std::move(base)) {
     const std::string* rels = base_.package.part(base_.relationshipsPart);
     relationshipPrefix_ = "rIdKinemoPicture";
     while (rels && rels->find(relationshipPrefix_) != std::string::npos) relationshipPrefix_ += "X";
+    // Drawings and bookmarks the template's body holds keep their ids; ours count on above them.
+    auto highest = [&](std::string_view element, int floor) {
+        int top = floor;
+        std::size_t from = 0;
+        while (auto tag = findStartTag(base_.bodyContent, element, from)) {
+            from = tag->end;
+            const auto id = attributeOf(tag->text, element == "wp:docPr" ? "id" : "w:id");
+            int value = 0;
+            if (id && std::from_chars(id->data(), id->data() + id->size(), value).ec == std::errc() &&
+                value >= top && value < 1000000000)
+                top = value + 1;
+        }
+        return top;
+    };
+    nextDrawingId_ = highest("wp:docPr", nextDrawingId_);
+    nextBookmarkId_ = highest("w:bookmarkStart", nextBookmarkId_);
 }
 
 void WordDocument::addHeading(std::string_view text) {

@@ -352,5 +352,31 @@ TEST(MarkupRichText, EmbeddedPicturesKeepTheirFormatAndOtherObjectsAreLeftOut) {
     EXPECT_TRUE(package.hasPart("word/media/kinemo_picture1.jpeg"));
 }
 
+TEST(WordDocument, TheTemplatesIdsAndAnEmptyRelationshipsListStayUsable) {
+    const std::string body =
+        "<w:p><w:bookmarkStart w:id=\"9003\" w:name=\"x\"/><w:bookmarkEnd w:id=\"9003\"/><w:r><w:drawing>"
+        "<wp:inline><wp:docPr id=\"10005\" name=\"p\"/></wp:inline></w:drawing></w:r></w:p>" + kSection;
+    DocxPackage package;
+    std::string error;
+    const std::string zip = templateZip("", body);
+    ASSERT_TRUE(package.readZip(bytesOf(zip), error));
+    package.setPart("word/_rels/document.xml.rels",
+                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\" />");
+    WordTemplate t;
+    ASSERT_TRUE(readWordTemplate(bytesOf(package.zipBytes(error)), t, error)) << error;
+    WordDocument document(std::move(t));
+    document.addHeading("One");
+    document.addTable(1, 1);
+    document.setPictureCell(1, "png", 4, 3, {});
+    document.addTableOfContents("Contents");
+    const DocxPackage written = document.package();
+    expectCompletePackage(written);
+    const auto doc = parseXml(*written.part("word/document.xml"));
+    std::set<std::string> bookmarks;
+    for (const std::string& id : doc.texts("//w:bookmarkStart/@w:id")) EXPECT_TRUE(bookmarks.insert(id).second) << id;
+    EXPECT_EQ(bookmarks.size(), 3u);
+    EXPECT_EQ(parseXml(*written.part("word/_rels/document.xml.rels")).count("//rel:Relationship"), 3u);
+}
+
 }  // namespace
 }  // namespace kinemo
