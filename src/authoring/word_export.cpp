@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -143,19 +145,19 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(request_.settings.sleepMilliseconds));
             if (std::string error = picture(k); !error.empty()) return error;
         }
-        return {};
+        return finishPicture();
     }
 
+    // The picture of pair k: taken now, encoded on a worker while the next place is played and
+    // drawn, put into the cell by the next picture or the table's end (finishPicture).
     std::string picture(int k) {
-        PixelImage image;
-        if (!view_.capture(image) || image.cols <= 0 || image.rows <= 0) return "the view could not be drawn";
-        const std::vector<std::uint8_t> png = encodePng(image.cols, image.rows, image.bytes(), false);
-        if (png.empty()) return "the view's picture could not be encoded";
+        auto image = std::make_shared<PixelImage>();
+        if (!view_.capture(*image) || image->cols <= 0 || image->rows <= 0) return "the view could not be drawn";
         // The picture takes the cell's width: view pixels become points at w / W.
         const double w = document_.pictureWidth();
-        const double toPoints = w / double(image.cols);
+        const double toPoints = w / double(image->cols);
         std::vector<WordTextBox> boxes;
-        for (const ShownTextArea& area : view_.textAreas(image.cols, image.rows)) {
+        for (const ShownTextArea& area : view_.textAreas(image->cols, image->rows)) {
             if (!hasContent(area.markup)) continue;
             WordTextBox box;
             box.left = std::max(0.0, area.left * toPoints);
@@ -166,9 +168,36 @@ private:
             box.text = readMarkup(area.markup, areas_);
             boxes.push_back(std::move(box));
         }
-        document_.setPictureCell(k, std::string(png.begin(), png.end()), image.cols, image.rows, boxes);
+        if (std::string error = finishPicture(); !error.empty()) return error;
+        pending_.k = k;
+        pending_.cols = image->cols;
+        pending_.rows = image->rows;
+        pending_.boxes = std::move(boxes);
+        pending_.png = std::async(std::launch::async,
+                                  [image] { return encodePng(image->cols, image->rows, image->bytes(), false); });
         return {};
     }
+
+public:
+    // Puts the picture in progress into its cell.
+    std::string finishPicture() {
+        if (!pending_.png.valid()) return {};
+        const std::vector<std::uint8_t> png = pending_.png.get();
+        if (png.empty()) return "the view's picture could not be encoded";
+        document_.setPictureCell(pending_.k, std::string(png.begin(), png.end()), pending_.cols, pending_.rows,
+                                 pending_.boxes);
+        return {};
+    }
+
+private:
+    struct PendingPicture {
+        int k = 0;
+        int cols = 0;
+        int rows = 0;
+        std::vector<WordTextBox> boxes;
+        std::future<std::vector<std::uint8_t>> png;
+    };
+    PendingPicture pending_;
 
     const WordExportRequest& request_;
     WordExportView& view_;
@@ -242,7 +271,17 @@ EnclosedDrawer enclosedCharacterDrawer() {
 #endif
 }
 
-void SessionExportView::change(const std::function<void()>& change) { session_.changeScene(change); }
+void SessionExportView::change(const std::function<void()>& change) {
+    Renderer* renderer = session_.renderer();
+    // Off-screen (a size of its own) nobody watches the view: the capture draws the picture, a
+    // redraw of the view after every step would only double the drawing.
+    if (width_ > 0 && height_ > 0 && renderer && session_.rendererRunning()) {
+        RendererPause pause(*renderer);
+        change();
+        return;
+    }
+    session_.changeScene(change);
+}
 
 bool SessionExportView::capture(PixelImage& image) {
     Renderer* renderer = session_.renderer();

@@ -53,7 +53,8 @@ public:
     virtual std::vector<ShownTextArea> textAreas(int width, int height);
 };
 
-// The session's renderer as the view: at width x height, or at the view's size for 0 x 0.
+// The session's renderer as the view: at width x height off-screen, or at the view's size for
+// 0 x 0, the view following each step.
 class SessionExportView : public WordExportView {
 public:
     SessionExportView(EngineSession& session, int width = 0, int height = 0)
