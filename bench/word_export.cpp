@@ -1,6 +1,8 @@
 // The Word export of a long guide: the example guide's parts with 20 chapters of 10 stops each,
 // every stop after a text and a motion, pictured at 1024 x 768. One run draws 200 pictures,
 // encodes them as PNG and writes the package.
+#include "authoring/word_export.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,7 +14,6 @@
 #include <string>
 
 #include "authoring/engine_session.h"
-#include "authoring/word_export.h"
 #include "render/renderer.h"
 
 namespace kinemo {
@@ -29,8 +30,8 @@ std::string longGuide() {
     auto texts = [&](const std::string& words) {
         std::string out = "# <kmxTEXT id = \"" + std::to_string(id++) + "\">\n";
         for (int l = 0; l < 4; ++l)
-            out += "# <kmxLANGUAGE id = \"" + std::to_string(l) + "\" direction = \"f\">" + words +
-                   " (language " + std::to_string(l) + ")</kmxLANGUAGE>\n";
+            out += "# <kmxLANGUAGE id = \"" + std::to_string(l) + "\" direction = \"f\">" + words + " (language " +
+                   std::to_string(l) + ")</kmxLANGUAGE>\n";
         return out + "# </kmxTEXT>\n# [END]\n\n";
     };
     for (int c = 1; c <= 20; ++c) {

@@ -89,7 +89,7 @@ std::string relationshipsOf(std::string_view part) {
 // The part a relationship target names, relative to the source part's folder; ".." steps back.
 std::string resolveTarget(std::string_view sourceFolder, std::string_view target) {
     std::string path = !target.empty() && target.front() == '/' ? std::string(target.substr(1))
-                                                                 : std::string(sourceFolder) + std::string(target);
+                                                                : std::string(sourceFolder) + std::string(target);
     std::vector<std::string> pieces;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -134,16 +134,18 @@ void insertBefore(std::string& xml, std::string_view closing, std::string_view a
 // A relationship id that the part does not use yet.
 std::string freeId(std::string_view rels, std::string_view base) {
     std::string id(base);
-    for (int n = 1; rels.find("\"" + id + "\"") != std::string_view::npos; ++n) id = std::string(base) + std::to_string(n);
+    for (int n = 1; rels.find("\"" + id + "\"") != std::string_view::npos; ++n)
+        id = std::string(base) + std::to_string(n);
     return id;
 }
 
 void addRelationship(DocxPackage& package, const std::string& relsPart, std::string_view type,
                      std::string_view target) {
     std::string rels = package.part(relsPart) ? *package.part(relsPart)
-                                              : std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                                                            "<Relationships xmlns=\"http://schemas.openxmlformats.org/"
-                                                            "package/2006/relationships\"></Relationships>");
+                                              : std::string(
+                                                    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/"
+                                                    "package/2006/relationships\"></Relationships>");
     const std::string id = freeId(rels, "rIdKinemo" + std::string(type));
     insertBefore(rels, "</Relationships>",
                  "<Relationship Id=\"" + id + "\" Type=\"" + std::string(kRelationshipBase) + std::string(type) +
@@ -264,11 +266,27 @@ void prepareSettings(WordTemplate& t) {
     std::string settings = *t.package.part(settingsPart);
     if (findStartTag(settings, "w:updateFields")) return;
     // The schema orders the settings: updateFields goes before the first of these.
-    static constexpr std::string_view kLater[] = {
-        "w:hdrShapeDefaults", "w:footnotePr", "w:endnotePr", "w:compat", "w:docVars", "w:rsids", "m:mathPr",
-        "w:attachedSchema", "w:themeFontLang", "w:clrSchemeMapping", "w:doNotIncludeSubdocsInStats",
-        "w:doNotAutoCompressPictures", "w:forceUpgrade", "w:captions", "w:readModeInkLockDown", "w:smartTagType",
-        "sl:schemaLibrary", "w:shapeDefaults", "w:doNotEmbedSmartTags", "w:decimalSymbol", "w:listSeparator"};
+    static constexpr std::string_view kLater[] = {"w:hdrShapeDefaults",
+                                                  "w:footnotePr",
+                                                  "w:endnotePr",
+                                                  "w:compat",
+                                                  "w:docVars",
+                                                  "w:rsids",
+                                                  "m:mathPr",
+                                                  "w:attachedSchema",
+                                                  "w:themeFontLang",
+                                                  "w:clrSchemeMapping",
+                                                  "w:doNotIncludeSubdocsInStats",
+                                                  "w:doNotAutoCompressPictures",
+                                                  "w:forceUpgrade",
+                                                  "w:captions",
+                                                  "w:readModeInkLockDown",
+                                                  "w:smartTagType",
+                                                  "sl:schemaLibrary",
+                                                  "w:shapeDefaults",
+                                                  "w:doNotEmbedSmartTags",
+                                                  "w:decimalSymbol",
+                                                  "w:listSeparator"};
     std::size_t at = std::string::npos;
     for (std::string_view name : kLater)
         if (auto tag = findStartTag(settings, name)) at = std::min(at, tag->begin);
@@ -292,8 +310,8 @@ void prepareContentTypes(WordTemplate& t) {
         break;
     }
     // The picture formats the document may hold.
-    for (const auto& [extension, type] : {std::pair{"png", "image/png"}, std::pair{"jpeg", "image/jpeg"},
-                                          std::pair{"gif", "image/gif"}}) {
+    for (const auto& [extension, type] :
+         {std::pair{"png", "image/png"}, std::pair{"jpeg", "image/jpeg"}, std::pair{"gif", "image/gif"}}) {
         bool known = false;
         from = 0;
         while (auto tag = findStartTag(types, "Default", from)) {
@@ -408,9 +426,10 @@ bool readWordTemplate(std::span<const std::uint8_t> bytes, WordTemplate& out, st
 bool readWordTemplateFile(const std::filesystem::path& path, WordTemplate& out, std::string& error) {
     const std::string ext = lower(path.extension().string());
     if (ext == ".doc" || ext == ".dot") {
-        error = "Templates in the binary Word format (.doc, .dot) cannot be read; please save the template as .docx "
-                "or .dotx: " +
-                path.string();
+        error =
+            "Templates in the binary Word format (.doc, .dot) cannot be read; please save the template as .docx "
+            "or .dotx: " +
+            path.string();
         return false;
     }
     std::error_code ec;

@@ -47,14 +47,24 @@ std::string xmlEscapeUtf8(std::string_view utf8) {
     for (char c : utf8) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default:
-            if (u < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
-            out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                if (u < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
+                out += c;
         }
     }
     return out;
@@ -120,8 +130,8 @@ std::size_t findEndTag(std::string_view xml, std::string_view name, const XmlTag
 std::optional<std::string_view> attributeOf(std::string_view tag, std::string_view name) {
     std::size_t i = 0;
     while ((i = tag.find(name, i)) != std::string_view::npos) {
-        const bool startsName = i > 0 && (tag[i - 1] == ' ' || tag[i - 1] == '\t' || tag[i - 1] == '\n' ||
-                                          tag[i - 1] == '\r');
+        const bool startsName =
+            i > 0 && (tag[i - 1] == ' ' || tag[i - 1] == '\t' || tag[i - 1] == '\n' || tag[i - 1] == '\r');
         std::size_t j = i + name.size();
         while (j < tag.size() && (tag[j] == ' ' || tag[j] == '\t' || tag[j] == '\n' || tag[j] == '\r')) ++j;
         if (startsName && j < tag.size() && tag[j] == '=') {

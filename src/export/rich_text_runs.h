@@ -14,8 +14,8 @@ struct RichRun {
     bool underline = false;
     bool strikeout = false;
     double sizePoints = 10;
-    double offsetPoints = 0;      // positive raises, negative lowers
-    std::uint32_t colour = 0;     // 0x00BBGGRR
+    double offsetPoints = 0;   // positive raises, negative lowers
+    std::uint32_t colour = 0;  // 0x00BBGGRR
     std::string face = "Arial";
     // An inline picture in place of text when png is not empty, in points: PNG bytes, or the
     // bytes of the format pictureExtension names ("jpeg", "gif").

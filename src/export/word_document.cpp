@@ -11,7 +11,7 @@ namespace kinemo {
 namespace {
 
 constexpr double kEmuPerPoint = 12700;
-constexpr int kCellMarginTwips = 108;  // left and right inside every cell
+constexpr int kCellMarginTwips = 108;                 // left and right inside every cell
 constexpr std::string_view kBorderColour = "808080";  // 8421504
 
 std::string number(double value) {
@@ -57,8 +57,8 @@ WordDocument::WordDocument(WordTemplate base) : base_(std::move(base)) {
             from = tag->end;
             const auto id = attributeOf(tag->text, element == "wp:docPr" ? "id" : "w:id");
             int value = 0;
-            if (id && std::from_chars(id->data(), id->data() + id->size(), value).ec == std::errc() &&
-                value >= top && value < 1000000000)
+            if (id && std::from_chars(id->data(), id->data() + id->size(), value).ec == std::errc() && value >= top &&
+                value < 1000000000)
                 top = value + 1;
         }
         return top;
@@ -94,9 +94,7 @@ void WordDocument::addTable(int count, int pairsPerRow) {
     addParagraph();
 }
 
-int WordDocument::columnWidth(const Table& table) const {
-    return base_.textWidth() / (2 * table.pairsPerRow);
-}
+int WordDocument::columnWidth(const Table& table) const { return base_.textWidth() / (2 * table.pairsPerRow); }
 
 double WordDocument::pictureWidth() const {
     if (tables_.empty()) return 0;
@@ -154,8 +152,8 @@ std::string WordDocument::pictureXml(const std::string& relationship, double wid
            "\"/><wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/></wp:cNvGraphicFramePr>"
            "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
            "<pic:nvPicPr><pic:cNvPr id=\"" +
-           id + "\" name=\"Picture " + id +
-           "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"" + relationship +
+           id + "\" name=\"Picture " + id + "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"" +
+           relationship +
            "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
            "<a:ext cx=\"" +
            cx + "\" cy=\"" + cy +
@@ -171,9 +169,8 @@ std::string WordDocument::textBoxXml(const WordTextBox& box) {
            id +
            "\" behindDoc=\"0\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/>"
            "<wp:positionH relativeFrom=\"column\"><wp:posOffset>" +
-           emu(box.left) +
-           "</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>" + emu(box.top) +
-           "</wp:posOffset></wp:positionV><wp:extent cx=\"" + cx + "\" cy=\"" + cy +
+           emu(box.left) + "</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>" +
+           emu(box.top) + "</wp:posOffset></wp:positionV><wp:extent cx=\"" + cx + "\" cy=\"" + cy +
            "\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:wrapNone/><wp:docPr id=\"" + id +
            "\" name=\"Text Box " + id +
            "\"/><wp:cNvGraphicFramePr/><a:graphic><a:graphicData "
@@ -323,9 +320,8 @@ void WordDocument::addTableOfContents(std::string_view heading) {
     pages.insert(pages.begin(), 1);
     const int id = nextBookmarkId_++;
     std::string out = "<w:p><w:pPr><w:pStyle w:val=\"" + xmlEscapeUtf8(base_.headingStyleId) +
-                      "\"/></w:pPr><w:bookmarkStart w:id=\"" + std::to_string(id) +
-                      "\" w:name=\"_TocKinemo0\"/>" + plainRun(heading) + "<w:bookmarkEnd w:id=\"" +
-                      std::to_string(id) + "\"/></w:p>";
+                      "\"/></w:pPr><w:bookmarkStart w:id=\"" + std::to_string(id) + "\" w:name=\"_TocKinemo0\"/>" +
+                      plainRun(heading) + "<w:bookmarkEnd w:id=\"" + std::to_string(id) + "\"/></w:p>";
     const std::string style =
         base_.tocStyleId.empty() ? std::string() : "<w:pStyle w:val=\"" + xmlEscapeUtf8(base_.tocStyleId) + "\"/>";
     const std::string tabs = "<w:tabs><w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"" +
@@ -333,15 +329,15 @@ void WordDocument::addTableOfContents(std::string_view heading) {
     for (std::size_t i = 0; i < headingTexts_.size(); ++i) {
         out += "<w:p><w:pPr>" + style + tabs + "</w:pPr>";
         if (i == 0)
-            out += "<w:r><w:fldChar w:fldCharType=\"begin\" w:dirty=\"true\"/></w:r><w:r><w:instrText "
-                   "xml:space=\"preserve\"> TOC \\o \"1-3\" \\h \\z \\u </w:instrText></w:r><w:r><w:fldChar "
-                   "w:fldCharType=\"separate\"/></w:r>";
+            out +=
+                "<w:r><w:fldChar w:fldCharType=\"begin\" w:dirty=\"true\"/></w:r><w:r><w:instrText "
+                "xml:space=\"preserve\"> TOC \\o \"1-3\" \\h \\z \\u </w:instrText></w:r><w:r><w:fldChar "
+                "w:fldCharType=\"separate\"/></w:r>";
         const std::string& bookmark = headingBookmarks_[i];
         out += "<w:hyperlink w:anchor=\"" + bookmark + "\" w:history=\"1\">" + plainRun(headingTexts_[i]) +
                "<w:r><w:tab/></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText "
                "xml:space=\"preserve\"> PAGEREF " +
-               bookmark +
-               " \\h </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" +
+               bookmark + " \\h </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" +
                std::to_string(i < pages.size() ? pages[i] : 1) +
                "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:hyperlink></w:p>";
     }
@@ -352,7 +348,8 @@ void WordDocument::addTableOfContents(std::string_view heading) {
 DocxPackage WordDocument::package() const {
     DocxPackage package = base_.package;
     std::string body = base_.rootStartTag + "<w:body>" + toc_ + base_.bodyContent;
-    for (const Block& block : blocks_) body += block.table >= 0 ? tableXml(tables_[std::size_t(block.table)]) : block.xml;
+    for (const Block& block : blocks_)
+        body += block.table >= 0 ? tableXml(tables_[std::size_t(block.table)]) : block.xml;
     body += base_.sectionProperties + "</w:body></w:document>";
     package.setPart(base_.mainPart, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + body);
 
@@ -360,9 +357,10 @@ DocxPackage WordDocument::package() const {
     const std::string folder = slash == std::string::npos ? std::string() : base_.mainPart.substr(0, slash + 1);
     std::string rels = package.part(base_.relationshipsPart)
                            ? *package.part(base_.relationshipsPart)
-                           : std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                                         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-                                         "relationships\"></Relationships>");
+                           : std::string(
+                                 "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                 "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                                 "relationships\"></Relationships>");
     std::string added;
     for (const Picture& picture : pictures_) {
         package.setPart(folder + picture.part, picture.png);

@@ -88,9 +88,9 @@ TEST_F(WordExportGuide, EveryChapterWithStepsGetsItsHeadingAndATableOfItsStops) 
     const auto doc = document();
     ASSERT_TRUE(doc);
     const std::vector<std::string> headings = doc.texts("/w:document/w:body/w:p[" + kHeading + "]");
-    const std::vector<std::string> expected = {"Table of contents", "Steps & \"stops\" > 1", "Only texts",
-                                               "Pictures only",     "Area text",            "Silent",
-                                               "Safety notes"};
+    const std::vector<std::string> expected = {
+        "Table of contents", "Steps & \"stops\" > 1", "Only texts", "Pictures only", "Area text", "Silent",
+        "Safety notes"};
     EXPECT_EQ(headings, expected);
     // The contents list the same headings.
     EXPECT_EQ(doc.texts("//w:hyperlink/w:r[1]/w:t"), expected);
@@ -118,8 +118,7 @@ TEST_F(WordExportGuide, EveryChapterWithStepsGetsItsHeadingAndATableOfItsStops) 
     // No stop, no text: no table at all.
     EXPECT_EQ(doc.count(tableAfter("Silent")), 0u);
     // The secure text with its picture.
-    EXPECT_EQ(doc.texts(tableAfter("Safety notes") + "/w:tr/w:tc[2]"),
-              std::vector<std::string>{"Lift it Wear gloves"});
+    EXPECT_EQ(doc.texts(tableAfter("Safety notes") + "/w:tr/w:tc[2]"), std::vector<std::string>{"Lift it Wear gloves"});
     EXPECT_EQ(view_.captures, 3 + 1 + 5 + 1 + 1);
     EXPECT_EQ(doc.count("//pic:pic"), 11u + 1u);
 

@@ -23,8 +23,9 @@ std::span<const std::uint8_t> bytesOf(const std::string& s) {
 std::string templateZip(const std::string& styles, const std::string& body, bool dotx = false,
                         const std::string& settings = "") {
     DocxPackage p;
-    const std::string mainType = dotx ? "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml"
-                                      : "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+    const std::string mainType =
+        dotx ? "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml"
+             : "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
     p.setPart("[Content_Types].xml",
               "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
@@ -41,15 +42,17 @@ std::string templateZip(const std::string& styles, const std::string& body, bool
         "Target=\"header1.xml\"/>";
     if (!styles.empty()) {
         p.setPart("word/styles.xml", styles);
-        rels += "<Relationship Id=\"rId2\" "
-                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
-                "Target=\"styles.xml\"/>";
+        rels +=
+            "<Relationship Id=\"rId2\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+            "Target=\"styles.xml\"/>";
     }
     if (!settings.empty()) {
         p.setPart("word/settings.xml", settings);
-        rels += "<Relationship Id=\"rId3\" "
-                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings\" "
-                "Target=\"settings.xml\"/>";
+        rels +=
+            "<Relationship Id=\"rId3\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings\" "
+            "Target=\"settings.xml\"/>";
     }
     p.setPart("word/_rels/document.xml.rels", rels + "</Relationships>");
     p.setPart("word/header1.xml", "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>");
@@ -74,8 +77,8 @@ std::string stylesWith(const std::string& styles) {
 TEST(WordTemplate, KeepsPageSetupHeadersAndBodyAndMakesTheTemplateADocument) {
     WordTemplate t;
     std::string error;
-    ASSERT_TRUE(readWordTemplate(bytesOf(templateZip("", "<w:p><w:r><w:t>Intro</w:t></w:r></w:p>" + kSection, true)),
-                                 t, error))
+    ASSERT_TRUE(
+        readWordTemplate(bytesOf(templateZip("", "<w:p><w:r><w:t>Intro</w:t></w:r></w:p>" + kSection, true)), t, error))
         << error;
     EXPECT_EQ(t.sectionProperties, kSection);
     EXPECT_EQ(t.bodyContent, "<w:p><w:r><w:t>Intro</w:t></w:r></w:p>");
@@ -252,8 +255,7 @@ TEST(WordDocument, TablesHoldPairsOfPictureAndTextInAWellFormedCompletePackage) 
     }
     for (const std::string& y : doc.texts("//wp:anchor/wp:positionV/wp:posOffset")) EXPECT_EQ(y, "0");
     // The contents come first, its field holds an entry per heading in order.
-    const std::vector<std::string> headings =
-        doc.texts("//w:p[w:pPr/w:pStyle/@w:val='Heading1']");
+    const std::vector<std::string> headings = doc.texts("//w:p[w:pPr/w:pStyle/@w:val='Heading1']");
     ASSERT_EQ(headings.size(), 3u);
     EXPECT_EQ(headings[0], "Contents");
     EXPECT_EQ(headings[1], "Chapter <&>\"'\xE2\x82\xAC\xC5\xB8\xC3\xBF");
@@ -266,8 +268,8 @@ TEST(WordDocument, TablesHoldPairsOfPictureAndTextInAWellFormedCompletePackage) 
 TEST(WordDocument, ATemplatesBodyStaysBetweenTheContentsAndTheChapters) {
     WordTemplate t;
     std::string error;
-    ASSERT_TRUE(readWordTemplate(bytesOf(templateZip("", "<w:p><w:r><w:t>Intro</w:t></w:r></w:p>" + kSection)), t,
-                                 error));
+    ASSERT_TRUE(
+        readWordTemplate(bytesOf(templateZip("", "<w:p><w:r><w:t>Intro</w:t></w:r></w:p>" + kSection)), t, error));
     WordDocument document(std::move(t));
     document.addHeading("One");
     document.addTableOfContents("Contents");
@@ -355,7 +357,8 @@ TEST(MarkupRichText, EmbeddedPicturesKeepTheirFormatAndOtherObjectsAreLeftOut) {
 TEST(WordDocument, TheTemplatesIdsAndAnEmptyRelationshipsListStayUsable) {
     const std::string body =
         "<w:p><w:bookmarkStart w:id=\"9003\" w:name=\"x\"/><w:bookmarkEnd w:id=\"9003\"/><w:r><w:drawing>"
-        "<wp:inline><wp:docPr id=\"10005\" name=\"p\"/></wp:inline></w:drawing></w:r></w:p>" + kSection;
+        "<wp:inline><wp:docPr id=\"10005\" name=\"p\"/></wp:inline></w:drawing></w:r></w:p>" +
+        kSection;
     DocxPackage package;
     std::string error;
     const std::string zip = templateZip("", body);

@@ -29,8 +29,7 @@ struct XmlDocument {
             {"r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
             {"ct", "http://schemas.openxmlformats.org/package/2006/content-types"},
             {"rel", "http://schemas.openxmlformats.org/package/2006/relationships"}};
-        for (const auto& [prefix, uri] : spaces)
-            xmlXPathRegisterNs(context.get(), BAD_CAST prefix, BAD_CAST uri);
+        for (const auto& [prefix, uri] : spaces) xmlXPathRegisterNs(context.get(), BAD_CAST prefix, BAD_CAST uri);
         std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> result(
             xmlXPathEvalExpression(BAD_CAST path.c_str(), context.get()), &xmlXPathFreeObject);
         if (!result || !result->nodesetval) return out;
