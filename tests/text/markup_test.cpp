@@ -167,6 +167,16 @@ TEST_F(Markup, NestedTagsCombineAndTheOuterOneWinsWhereBothSet) {
     EXPECT_TRUE(paragraphs.paragraphs[0].format.bullet);
 }
 
+TEST_F(Markup, PicturesAreKnownByExtensionAndShortNamesAreNoPictures) {
+    auto picture = [](std::string name) { return TextObject{ObjectKind::Embedded, std::move(name), 1, 1}.isPicture(); };
+    EXPECT_TRUE(picture("a.gif"));
+    EXPECT_TRUE(picture("dir/B.JPG"));
+    EXPECT_FALSE(picture("scan.TIFF"));
+    EXPECT_FALSE(picture("doc.pdf"));
+    for (const char* shortName : {"", "g", "if", "IFF", "jpg"}) EXPECT_EQ(picture(shortName), std::string(shortName) == "jpg");
+    EXPECT_FALSE((TextObject{ObjectKind::Circle, "a.gif", 1, 1}.isPicture()));
+}
+
 TEST_F(Markup, BrokenTagsAreReportedAndTheTextIsKept) {
     // A closing tag with nothing open is dropped; the letter stays.
     EXPECT_EQ(plainText(parseMarkup("a</kmxFONT>")), "a");
