@@ -353,6 +353,14 @@ CommandOutcome importMetaInfo(EngineSession& session, const std::string& path) {
     });
 }
 
+bool hasMetaTable() {
+    Scene* scene = currentScene();
+    if (!scene || !scene->kept.hasMetaInfo) return false;
+    MetaInfo meta;
+    meta.read(scene->kept.metaInfo);
+    return !meta.empty();
+}
+
 std::string metaDescription(const Node& node) {
     Scene* scene = currentScene();
     if (!scene || !scene->kept.hasMetaInfo) return {};

@@ -55,6 +55,8 @@ CommandOutcome importMetaInfo(EngineSession& session, const std::string& path);
 // The description of the node or the nearest parent (at most 100 levels, not above "root")
 // with an entry, in the current language; "" when none has one.
 std::string metaDescription(const Node& node);
+// Whether the document holds a meta table with at least one entry.
+bool hasMetaTable();
 
 // The script commands of the command table.
 CommandOutcome textAreaCommand(CommandHost& host, CommandId id, const CommandArguments& arguments);
