@@ -1,5 +1,6 @@
 #include "ui/text_area_windows.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTextBrowser>
 
@@ -51,6 +52,8 @@ void TextAreaWindows::refresh() {
             window->setFrameShape(QFrame::Box);
             window->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             window->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            window->viewport()->setProperty("textAreaIndex", place.index);
+            window->viewport()->installEventFilter(this);
             markups_.erase(place.index);
         }
         auto markup = markups_.find(place.index);
@@ -59,8 +62,8 @@ void TextAreaWindows::refresh() {
             markups_[place.index] = place.markup;
         }
         const QRect where(place.x, place.y, std::max(place.width, 2), std::max(place.height, 2));
-        // Moved only when the place has changed, keeping its size.
-        if (window->geometry() != where) window->setGeometry(where);
+        // Moved only when the place has changed, keeping its size; not while the user drags it.
+        if (window->geometry() != where && dragged_ != place.index) window->setGeometry(where);
         if (!window->isVisible()) window->show();
         window->raise();
         seen[place.index] = true;
@@ -68,6 +71,35 @@ void TextAreaWindows::refresh() {
     for (auto& [index, window] : windows_)
         if (window && !seen.count(index) && window->isVisible()) window->hide();
     update();
+}
+
+bool TextAreaWindows::eventFilter(QObject* watched, QEvent* event) {
+    const QVariant index = watched->property("textAreaIndex");
+    if (!index.isValid()) return false;
+    auto* mouse = dynamic_cast<QMouseEvent*>(event);
+    if (!mouse) return false;
+    QTextBrowser* window = windows_[index.toInt()];
+    if (!window) return false;
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        dragged_ = index.toInt();
+        pressedAt_ = mouse->globalPosition().toPoint();
+        startedAt_ = window->pos();
+        return true;
+    }
+    if (event->type() == QEvent::MouseMove && dragged_ == index.toInt()) {
+        window->move(startedAt_ + mouse->globalPosition().toPoint() - pressedAt_);
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && dragged_ == index.toInt()) {
+        dragged_ = -1;
+        const double s = projectionScale(parentWidget() ? parentWidget()->height() : height());
+        for (const Place& place : shown_) {
+            if (place.index != index.toInt() || !moved || !(s > 0)) continue;
+            moved(place.index, float((window->x() - place.anchorX) / s), float((window->y() - place.anchorY) / s));
+        }
+        return true;
+    }
+    return false;
 }
 
 void TextAreaWindows::paintEvent(QPaintEvent*) {

@@ -49,9 +49,13 @@ public:
     // The window of the area with that index, none while it is not shown.
     QTextBrowser* window(std::int32_t index) const;
     void setLeaderLines(bool on) { leaderLines_ = on; }
+    // Told when the user has dragged an area's window: its new offset from the anchor in view
+    // units (pixels divided by the projection scale).
+    std::function<void(std::int32_t index, float x, float y)> moved;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     using Place = TextAreaPlaces::Place;
@@ -60,6 +64,9 @@ private:
     std::map<std::int32_t, QPointer<QTextBrowser>> windows_;
     std::map<std::int32_t, std::string> markups_;
     bool leaderLines_ = true;
+    // The window being dragged: where the press was, on the screen, and where the window stood.
+    std::int32_t dragged_ = -1;
+    QPoint pressedAt_, startedAt_;
 };
 
 }  // namespace kinemo

@@ -168,6 +168,21 @@ TEST_F(TextAreas, AreaOfAHiddenPartIsNotShownAndAddingOneIsUndone) {
     EXPECT_EQ(runEditScript(host, "add-text-area x y", "t").status, 2);
 }
 
+TEST_F(TextAreas, ADraggedWindowKeepsItsOffsetInViewUnitsAsOneUndoEntry) {
+    ExampleHost host;
+    EngineSession& session = host.session();
+    runOk(host, "workpart Housing\nadd-text-area\n");
+    TextArea* area = textAreas().back();
+    // 50 pixels to the right at a projection scale of 500 is 0.1 view units.
+    const double s = 500.0;
+    ASSERT_EQ(setTextAreaOffset(session, area->index, float(50 / s), 0.0f).status, CommandStatus::Done);
+    EXPECT_FLOAT_EQ(area->saved.x, 0.1f);
+    EXPECT_FLOAT_EQ(area->current.x, 0.1f);
+    session.undo();
+    EXPECT_FLOAT_EQ(area->saved.x, 0.0f);
+    EXPECT_EQ(setTextAreaOffset(session, 999, 0, 0).status, CommandStatus::BadArgument);
+}
+
 TEST_F(TextAreas, ATextMoveCarriesItsAreaFromTheSavedPlaceToTheTarget) {
     ExampleHost host;
     EngineSession& session = host.session();
