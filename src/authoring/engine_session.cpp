@@ -21,6 +21,7 @@
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
 #include "scene/viewpoint.h"
+#include "text/font_formats.h"
 #include "text/text_area.h"
 #include "text/translator.h"
 #include "authoring/text_areas.h"
@@ -92,6 +93,10 @@ bool EngineSession::open(const std::string& path, OpenFor purpose) {
         fitToBoundingBox(*viewpoint, read->root());
         read->currentViewpoint = viewpoint;
     }
+    // The font formats: the built-in ones and the settings', then those the file defines.
+    initFontFormats();
+    fontFormats() = defaultFontFormats();
+    readFontFormats(read->kept.definitionsTail, fontFormats());
     // The edits and the selection of the previous document cannot apply to this one.
     undoStack().clear();
     picking_->forget();

@@ -101,6 +101,27 @@ private:
     std::vector<Change> changes_;
 };
 
+class MoveTextAreaOperation : public UndoableOperation {
+public:
+    MoveTextAreaOperation(std::int32_t index, TextAreaPlacement to) : index_(index), other_(to) {}
+    bool canDo() const override { return textAreaByIndex(index_) != nullptr; }
+    bool canUndo() const override { return textAreaByIndex(index_) != nullptr; }
+    bool doOperation() override { return swap(); }
+    bool undoOperation() override { return swap(); }
+    std::string getName() const override { return "Move Text Area"; }
+
+private:
+    bool swap() {
+        TextArea* area = textAreaByIndex(index_);
+        if (!area) return false;
+        std::swap(area->saved, other_);
+        area->current = area->saved;
+        return true;
+    }
+    std::int32_t index_;
+    TextAreaPlacement other_;
+};
+
 class MetaInfoOperation : public UndoableOperation {
 public:
     MetaInfoOperation(Scene& scene, std::string table) : scene_(scene), other_(std::move(table)), otherHas_(true) {}
@@ -274,6 +295,19 @@ CommandOutcome addTextMove(EngineSession& session, std::int32_t index, float dx,
     });
 }
 
+CommandOutcome setTextAreaOffset(EngineSession& session, std::int32_t index, float x, float y) {
+    const TextArea* area = textAreaByIndex(index);
+    if (!area) return badArgument("no text area " + std::to_string(index));
+    if (!std::isfinite(x) || !std::isfinite(y)) return badArgument("no place for a text area");
+    TextAreaPlacement to = area->saved;
+    to.x = x;
+    to.y = y;
+    return edited(session, [&]() -> CommandOutcome {
+        if (!session.undoStack().apply(std::make_unique<MoveTextAreaOperation>(index, to))) return refused("Cannot move the text area");
+        return {};
+    });
+}
+
 bool exportTextsForTranslation(const std::string& path) {
     const std::vector<TextExchangeEntry> entries = exchangeEntries();
     return exportTextsToFile(path, entries);
@@ -351,6 +385,14 @@ CommandOutcome importMetaInfo(EngineSession& session, const std::string& path) {
             return refused("Cannot import the meta information");
         return {};
     });
+}
+
+bool hasMetaTable() {
+    Scene* scene = currentScene();
+    if (!scene || !scene->kept.hasMetaInfo) return false;
+    MetaInfo meta;
+    meta.read(scene->kept.metaInfo);
+    return !meta.empty();
 }
 
 std::string metaDescription(const Node& node) {

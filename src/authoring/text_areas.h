@@ -41,6 +41,8 @@ std::vector<PlacedTextArea> placeTextAreas(ViewPoint& camera, int width, int hei
 CommandOutcome addTextArea(EngineSession& session, float x, float y);
 CommandOutcome addAreaText(EngineSession& session, std::int32_t index, const std::string& text);
 CommandOutcome addTextMove(EngineSession& session, std::int32_t index, float dx, float dy, double seconds);
+// The user has moved an area's window: its offset from the anchor becomes (x, y) view units.
+CommandOutcome setTextAreaOffset(EngineSession& session, std::int32_t index, float x, float y);
 
 // The translators' exchange file in the current language: every listed chapter and its direct
 // text children. Import is one undo entry and reports blocks whose id no holder has.
@@ -55,6 +57,8 @@ CommandOutcome importMetaInfo(EngineSession& session, const std::string& path);
 // The description of the node or the nearest parent (at most 100 levels, not above "root")
 // with an entry, in the current language; "" when none has one.
 std::string metaDescription(const Node& node);
+// Whether the document holds a meta table with at least one entry.
+bool hasMetaTable();
 
 // The script commands of the command table.
 CommandOutcome textAreaCommand(CommandHost& host, CommandId id, const CommandArguments& arguments);

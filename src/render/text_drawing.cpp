@@ -113,6 +113,7 @@ void drawObject(cairo_t* cr, PangoAttrShape* attr, gboolean doPath, gpointer) {
     }
     const double side = std::min(w, h) - 1;
     const double cx = left + w / 2, cy = top + h / 2;
+    cairo_new_path(cr);
     if (shape->object.kind == ObjectKind::Circle) cairo_arc(cr, cx, cy, side / 2, 0, 2 * M_PI);
     else cairo_rectangle(cr, cx - side / 2, cy - side / 2, side, side);
     cairo_stroke(cr);
@@ -205,19 +206,24 @@ double drawParagraphs(cairo_t* cr, const FormattedText& text, double left, doubl
     return y - top;
 }
 
-void drawArea(cairo_t* cr, const TextAreaPicture& area, bool leaderLines) {
-    if (leaderLines) {
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_set_line_width(cr, 1.0);
-        cairo_move_to(cr, area.x + 0.5, area.y + 0.5);
-        cairo_line_to(cr, area.anchorX, area.anchorY);
-        cairo_stroke(cr);
-    }
+void drawLeaderLine(cairo_t* cr, const TextAreaPicture& area) {
+    // Far-off anchors are cut short; Cairo's fixed-point coordinates would overflow.
+    const double ax = std::clamp(area.anchorX, -1.0e6, 1.0e6), ay = std::clamp(area.anchorY, -1.0e6, 1.0e6);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 1.0);
+    cairo_move_to(cr, area.x + 0.5, area.y + 0.5);
+    cairo_line_to(cr, ax, ay);
+    cairo_stroke(cr);
+}
+
+void drawArea(cairo_t* cr, const TextAreaPicture& area) {
     const double w = std::max(area.width, 2), h = std::max(area.height, 2);
     cairo_save(cr);
     cairo_rectangle(cr, area.x, area.y, w, h);
     cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_fill_preserve(cr);
+    cairo_fill(cr);
+    // Lines on pixel centres stay one pixel wide.
+    cairo_rectangle(cr, area.x + 0.5, area.y + 0.5, w - 1, h - 1);
     cairo_set_source_rgb(cr, 0.25, 0.25, 0.25);
     cairo_set_line_width(cr, 1.0);
     cairo_stroke(cr);
@@ -233,7 +239,10 @@ void drawTextAreas(PixelImage& image, const std::vector<TextAreaPicture>& areas,
     if (image.rows <= 0 || image.cols <= 0 || areas.empty()) return;
     CairoImage picture(image.cols, image.rows);
     copyIn(image, picture.surface);
-    for (const TextAreaPicture& area : areas) drawArea(picture.cr, area, leaderLines);
+    // The lines first, so that no line crosses another area's box.
+    if (leaderLines)
+        for (const TextAreaPicture& area : areas) drawLeaderLine(picture.cr, area);
+    for (const TextAreaPicture& area : areas) drawArea(picture.cr, area);
     copyOut(picture.surface, image);
 }
 

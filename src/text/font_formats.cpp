@@ -70,16 +70,24 @@ FontFormats& fontFormats() {
     return formats;
 }
 
+FontFormats& settingsFormats() {
+    static FontFormats formats;
+    return formats;
+}
+
 void initFontFormats() {
     static std::once_flag once;
     std::call_once(once, [] {
-        FontFormats& formats = fontFormats();
+        FontFormats& formats = settingsFormats();
         formats = FontFormats();
         readFontFormats(getDefinitionString("StandartFonts", ""), formats);
         formats.circleSize = getDefinitionFloat("EnclosedTextCircleSize", 3.0f);
         formats.squareSize = getDefinitionFloat("EnclosedTextSquareSize", 3.0f);
+        fontFormats() = formats;
     });
 }
+
+const FontFormats& defaultFontFormats() { return settingsFormats(); }
 
 void resetFontFormats() { fontFormats() = FontFormats(); }
 

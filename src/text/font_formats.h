@@ -31,6 +31,9 @@ struct FontFormats {
 // definitions setting "StandartFonts".
 FontFormats& fontFormats();
 void initFontFormats();
+// The formats initFontFormats made (built-in defaults and "StandartFonts"), before any scene
+// file's definitions.
+const FontFormats& defaultFontFormats();
 // Back to the built-in defaults (tests, fuzzers).
 void resetFontFormats();
 

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "random_formatted_text.h"
 #include "text_test_support.h"
 
 namespace kinemo {
@@ -22,71 +23,10 @@ protected:
 
 CharFormat standart() { return FontFormats().standart; }
 
-std::string randomText(std::mt19937& random, std::size_t maxLength) {
-    // Letters, blanks, umlauts (Windows-1252) and the brackets that must survive as text.
-    static const std::string alphabet = std::string("abcXYZ 0123<>\"=/\t") + "\xe4\xf6\xfc\xdf\xe9";
-    std::uniform_int_distribution<std::size_t> length(1, maxLength);
-    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-    std::string text;
-    for (std::size_t n = length(random); text.size() < n;) text += alphabet[pick(random)];
-    return text;
-}
-
-CharFormat randomFormat(std::mt19937& random) {
-    const FontFormats formats;
-    std::uniform_int_distribution<int> choice(0, 9);
-    switch (choice(random)) {
-        case 0: return formats.standart;
-        case 1: return formats.secure;
-        case 2: return formats.enclosedText;
-        default: break;
-    }
-    CharFormat format = formats.standart;
-    std::uniform_int_distribution<int> coin(0, 2);
-    if (coin(random) == 0) format.effects = std::uniform_int_distribution<std::uint32_t>(0, kAllEffects)(random);
-    if (coin(random) == 0) format.height = std::uniform_int_distribution<std::int32_t>(0, 2000)(random);
-    if (coin(random) == 0) format.offset = std::uniform_int_distribution<std::int32_t>(-200, 200)(random);
-    if (coin(random) == 0) format.colour = std::uniform_int_distribution<std::uint32_t>(0, 0xffffff)(random);
-    if (coin(random) == 0) format.pitch = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 255)(random));
-    if (coin(random) == 0) {
-        static const char* faces[] = {"Times New Roman", "Ms Sans Serif", "", "DejaVu Sans", "A very long face name with 31 ch"};
-        format.faceName = std::string(faces[std::uniform_int_distribution<int>(0, 4)(random)]).substr(0, kMaxFaceNameLength);
-    }
-    return format;
-}
-
-TextObject randomObject(std::mt19937& random) {
-    TextObject object;
-    object.kind = static_cast<ObjectKind>(std::uniform_int_distribution<int>(0, 2)(random));
-    object.name = object.kind == ObjectKind::Embedded ? "pictures/part 7.JPG" : std::to_string(random() % 100);
-    object.sizeX = std::uniform_int_distribution<std::int32_t>(-5, 5000)(random);
-    object.sizeY = std::uniform_int_distribution<std::int32_t>(0, 5000)(random);
-    return object;
-}
-
-FormattedText randomDocument(std::mt19937& random) {
-    FormattedText text;
-    text.paragraphs.clear();
-    const int paragraphs = std::uniform_int_distribution<int>(1, 5)(random);
-    for (int k = 0; k < paragraphs; ++k) {
-        Paragraph paragraph;
-        paragraph.format.alignment = static_cast<Alignment>(std::uniform_int_distribution<int>(1, 3)(random));
-        paragraph.format.bullet = random() % 3 == 0;
-        const int items = std::uniform_int_distribution<int>(k + 1 == paragraphs ? 1 : 0, 6)(random);
-        for (int i = 0; i < items; ++i) {
-            if (random() % 5 == 0) paragraph.items.emplace_back(randomObject(random));
-            else paragraph.items.emplace_back(TextRun{randomFormat(random), randomText(random, 8)});
-        }
-        text.paragraphs.push_back(std::move(paragraph));
-    }
-    text.normalize();
-    return text;
-}
-
 TEST_F(Markup, RandomDocumentsSurviveTheRoundTripThroughTheirMarkup) {
     std::mt19937 random(20261213);
     for (int round = 0; round < 3000; ++round) {
-        const FormattedText document = randomDocument(random);
+        const FormattedText document = testing::randomDocument(random);
         const std::string markup = getMarkup(document);
         const FormattedText read = parseMarkup(markup);
         ASSERT_EQ(getMarkup(read), markup) << "round " << round;
@@ -165,6 +105,16 @@ TEST_F(Markup, NestedTagsCombineAndTheOuterOneWinsWhereBothSet) {
         "<kmxPARAGRAPH alignment = \"Right\"><kmxPARAGRAPH alignment = \"Center\" numbering = \"True\">a</kmxPARAGRAPH></kmxPARAGRAPH>");
     EXPECT_EQ(paragraphs.paragraphs[0].format.alignment, Alignment::Right);
     EXPECT_TRUE(paragraphs.paragraphs[0].format.bullet);
+}
+
+TEST_F(Markup, PicturesAreKnownByExtensionAndShortNamesAreNoPictures) {
+    auto picture = [](std::string name) { return TextObject{ObjectKind::Embedded, std::move(name), 1, 1}.isPicture(); };
+    EXPECT_TRUE(picture("a.gif"));
+    EXPECT_TRUE(picture("dir/B.JPG"));
+    EXPECT_FALSE(picture("scan.TIFF"));
+    EXPECT_FALSE(picture("doc.pdf"));
+    for (const char* shortName : {"", "g", "if", "IFF", "jpg"}) EXPECT_EQ(picture(shortName), std::string(shortName) == "jpg");
+    EXPECT_FALSE((TextObject{ObjectKind::Circle, "a.gif", 1, 1}.isPicture()));
 }
 
 TEST_F(Markup, BrokenTagsAreReportedAndTheTextIsKept) {
