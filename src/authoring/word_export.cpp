@@ -18,6 +18,7 @@
 #include "core/messages.h"
 #include "core/numbers.h"
 #include "core/platform.h"
+#include "core/report_level.h"
 #include "export/word_document.h"
 #include "render/image_files.h"
 #include "render/render_context.h"
@@ -32,6 +33,12 @@
 
 namespace kinemo {
 namespace {
+
+ReportLevel& reportLevel() {
+    static ReportLevel level("WordExportReportLevel");
+    level.readOnce();
+    return level;
+}
 
 // The steps of a chapter in the order they start.
 std::vector<AnimationAtom*> stepsInOrder(const AnimationGroup& chapter) {
@@ -141,6 +148,8 @@ private:
                 else
                     pair.chapter->runChapterToEnd();
             });
+            if (reportLevel().reaches(1))
+                logLine(formatC("WordExport.table: pair %d of %d%s", k, count, pair.step ? "" : " (chapter end)"));
             if (request_.settings.sleepMilliseconds > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(request_.settings.sleepMilliseconds));
             if (std::string error = picture(k); !error.empty()) return error;
@@ -317,6 +326,8 @@ std::string exportWord(const WordExportRequest& request, WordExportView& view) {
     showStatus("Wordexport: Generating TOC");
     document.addTableOfContents(inLanguage("Table of contents"));
     if (!document.save(request.outputPath, error)) return error;
+    if (reportLevel().reaches(1))
+        logLine(formatC("WordExport: %s written, %d pictures", request.outputPath.c_str(), document.pictureCount()));
     showStatus("Wordexport: done");
     return {};
 }
