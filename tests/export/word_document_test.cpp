@@ -381,5 +381,26 @@ TEST(WordDocument, TheTemplatesIdsAndAnEmptyRelationshipsListStayUsable) {
     EXPECT_EQ(parseXml(*written.part("word/_rels/document.xml.rels")).count("//rel:Relationship"), 3u);
 }
 
+TEST(WordDocument, TheContentsShowThePagesTheHeadingsLandOn) {
+    // A4 with the default margins: 714 points of text height, pictures 216 points wide, so a
+    // 4:3 picture makes a row of 168 points and four rows fill a page.
+    WordDocument document(defaultWordTemplate());
+    const int rowsPerChapter[] = {5, 1, 4, 0, 1};
+    for (int c = 0; c < 5; ++c) {
+        document.addParagraph();
+        document.addHeading("Chapter " + std::to_string(c + 1));
+        document.addParagraph();
+        document.addTable(rowsPerChapter[c], 1);
+        for (int k = 1; k <= rowsPerChapter[c]; ++k) document.setPictureCell(k, "png", 400, 300, {});
+    }
+    document.addTableOfContents("Contents");
+    const auto doc = parseXml(*document.package().part("word/document.xml"));
+    // Chapter 1 starts under the contents and fills page 2 with its last three rows, so chapter 2
+    // and its row go to page 3, where chapter 3 starts too; chapters 4 (no rows) and 5 follow on
+    // page 4.
+    EXPECT_EQ(doc.texts("//w:hyperlink/w:r[last() - 1]/w:t"),
+              (std::vector<std::string>{"1", "1", "3", "3", "4", "4"}));
+}
+
 }  // namespace
 }  // namespace kinemo
