@@ -29,6 +29,14 @@ std::string rgbHex(std::uint32_t bgr) {
     return buffer;
 }
 
+// A value taken as it stood in the template's XML (entities unresolved) written back into a
+// double-quoted attribute: only a double quote from a single-quoted original needs escaping.
+std::string asAttribute(std::string_view raw) {
+    std::string out;
+    for (char c : raw) out += c == '"' ? std::string("&quot;") : std::string(1, c);
+    return out;
+}
+
 std::string plainRun(std::string_view text) {
     return "<w:r><w:t xml:space=\"preserve\">" + xmlText(text) + "</w:t></w:r>";
 }
@@ -73,7 +81,7 @@ void WordDocument::addHeading(std::string_view text) {
     headingTexts_.emplace_back(text);
     headingBookmarks_.push_back(bookmark);
     headingBlocks_.push_back(blocks_.size());
-    blocks_.push_back({"<w:p><w:pPr><w:pStyle w:val=\"" + xmlEscapeUtf8(base_.headingStyleId) +
+    blocks_.push_back({"<w:p><w:pPr><w:pStyle w:val=\"" + asAttribute(base_.headingStyleId) +
                            "\"/></w:pPr><w:bookmarkStart w:id=\"" + std::to_string(id) + "\" w:name=\"" + bookmark +
                            "\"/>" + plainRun(text) + "<w:bookmarkEnd w:id=\"" + std::to_string(id) + "\"/></w:p>",
                        -1});
@@ -319,11 +327,11 @@ void WordDocument::addTableOfContents(std::string_view heading) {
     std::vector<int> pages = estimatedPages(36 + 17.0 * double(headingTexts_.size()) + 14);
     pages.insert(pages.begin(), 1);
     const int id = nextBookmarkId_++;
-    std::string out = "<w:p><w:pPr><w:pStyle w:val=\"" + xmlEscapeUtf8(base_.headingStyleId) +
+    std::string out = "<w:p><w:pPr><w:pStyle w:val=\"" + asAttribute(base_.headingStyleId) +
                       "\"/></w:pPr><w:bookmarkStart w:id=\"" + std::to_string(id) + "\" w:name=\"_TocKinemo0\"/>" +
                       plainRun(heading) + "<w:bookmarkEnd w:id=\"" + std::to_string(id) + "\"/></w:p>";
     const std::string style =
-        base_.tocStyleId.empty() ? std::string() : "<w:pStyle w:val=\"" + xmlEscapeUtf8(base_.tocStyleId) + "\"/>";
+        base_.tocStyleId.empty() ? std::string() : "<w:pStyle w:val=\"" + asAttribute(base_.tocStyleId) + "\"/>";
     const std::string tabs = "<w:tabs><w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"" +
                              std::to_string(base_.textWidth()) + "\"/></w:tabs>";
     for (std::size_t i = 0; i < headingTexts_.size(); ++i) {

@@ -113,6 +113,8 @@ TEST(WordTemplate, FindsOrAddsTheHeadingStyleWithoutClashingIds) {
         {"<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"My heading\"/></w:style>",
          "KinemoHeading2", true},
         {"<w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>", "Heading1", true},
+        {"<w:style w:type='paragraph' w:styleId='T&amp;\"1'><w:name w:val='heading 1'/></w:style>", "T&amp;\"1",
+         false},
     };
     for (const Case& c : cases) {
         WordTemplate t;
@@ -122,7 +124,15 @@ TEST(WordTemplate, FindsOrAddsTheHeadingStyleWithoutClashingIds) {
         const auto styles = parseXml(*t.package.part("word/styles.xml"));
         ASSERT_TRUE(styles);
         EXPECT_EQ(styles.count("//w:style"), c.added ? 2u : 1u);
-        EXPECT_EQ(styles.texts("//w:style[@w:styleId='" + c.headingId + "']/w:name/@w:val").size(), 1u);
+        EXPECT_EQ(styles.count("//w:style[w:name/@w:val='heading 1' or w:name/@w:val='Heading 1']"), 1u);
+        // The headings refer to the style by the id as the parser reads it.
+        WordDocument document(t);
+        document.addHeading("One");
+        const auto doc = parseXml(*document.package().part("word/document.xml"));
+        ASSERT_TRUE(doc);
+        const std::vector<std::string> used = doc.texts("//w:pStyle/@w:val");
+        ASSERT_EQ(used.size(), 1u);
+        EXPECT_EQ(styles.texts("//w:style[w:name/@w:val='heading 1' or w:name/@w:val='Heading 1']/@w:styleId"), used);
     }
 }
 
