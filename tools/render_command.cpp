@@ -3,7 +3,6 @@
 // through the same renderer and tree drawing as the desktop program's view.
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -11,12 +10,18 @@
 #include <vector>
 
 #include "authoring/engine_session.h"
+#include "authoring/text_areas.h"
 #include "core/numbers.h"
 #include "playback_position.h"
 #include "render/image_files.h"
 #include "render/renderer.h"
 #include "scene/viewpoint.h"
+#ifdef KINEMO_TOOL_TEXT_DRAWING
+#include "render/text_drawing.h"
+#include "text/markup.h"
+#endif
 #include "tool_commands.h"
+#include "tool_renderer.h"
 
 namespace kinemo::tool {
 namespace {
@@ -116,34 +121,40 @@ int renderCommand(const std::vector<std::string_view>& args) {
         viewpoint = session.shownViewpoint();
     }
 
-    std::shared_ptr<Renderer> renderer = Renderer::create();
-    std::string fatal;
-    renderer->setFatalHandler([&fatal](const std::string& message) { fatal = message; });
-    session.setDrawnViewpoint(viewpoint);
-    session.attachRenderer(renderer);
-    // A render thread that does not end in time may still read the drawer: it is then left alive.
-    auto stop = [&] {
-        session.stopRenderer();
-        session.releaseRenderer();
-    };
-    if (!renderer->start() || !renderer->waitUntilRunning(std::chrono::seconds(30))) {
-        stop();
-        std::fprintf(stderr, "kinemo-tool render: no OpenGL drawing is possible here%s%s\n", fatal.empty() ? "" : ": ",
-                     fatal.c_str());
-        return 1;
-    }
-    renderer->setViewSize(width, height);
     PixelImage image;
     bool captured;
     {
-        RendererPause pause(*renderer);
-        captured = renderer->capture(image, width, height);
+        ToolRenderer drawing(session);
+        std::string error;
+        if (!drawing.start(viewpoint, width, height, error)) {
+            std::fprintf(stderr, "kinemo-tool render: %s\n", error.c_str());
+            return 1;
+        }
+        RendererPause pause(drawing.renderer());
+        captured = drawing.renderer().capture(image, width, height);
     }
-    stop();
     if (!captured || image.cols != width || image.rows != height) {
         std::fprintf(stderr, "kinemo-tool render: the scene could not be drawn\n");
         return 1;
     }
+#ifdef KINEMO_TOOL_TEXT_DRAWING
+    // The text areas over the view, as the window shows them at this place.
+    if (viewpoint) {
+        std::vector<TextAreaPicture> areas;
+        for (const PlacedTextArea& placed : placeTextAreas(*viewpoint, width, height)) {
+            TextAreaPicture area;
+            area.x = placed.x;
+            area.y = placed.y;
+            area.width = placed.width;
+            area.height = placed.height;
+            area.anchorX = placed.anchorX;
+            area.anchorY = placed.anchorY;
+            area.text = parseMarkup(placed.markup);
+            areas.push_back(std::move(area));
+        }
+        drawTextAreas(image, areas);
+    }
+#endif
     const bool written = ext == "png" ? writePngFile(out, width, height, image.bytes())
                                       : writeBitmapFile(out, width, height, image.bytes(), width);
     if (!written) {

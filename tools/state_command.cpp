@@ -10,12 +10,14 @@
 
 #include "animation/animation_group.h"
 #include "authoring/engine_session.h"
+#include "authoring/text_areas.h"
 #include "core/text_encoding.h"
 #include "geometry/shape_node.h"
 #include "json_output.h"
 #include "playback_position.h"
 #include "scene/group_node.h"
 #include "scene/viewpoint.h"
+#include "text/markup.h"
 #include "tool_commands.h"
 
 namespace kinemo::tool {
@@ -23,7 +25,8 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: kinemo-tool state FILE [--chapter N] [--stop K | --time T | --end] [--language NAME]\n%s",
+                 "usage: kinemo-tool state FILE [--size WxH] [--chapter N] [--stop K | --time T | --end] [--language NAME]\n"
+                 "  --size: the view the text areas are placed in (default 800x600, as render)\n%s",
                  kPlaybackUsage);
     return 2;
 }
@@ -91,7 +94,19 @@ int stateCommand(const std::vector<std::string_view>& args) {
     const std::string path(args[0]);
     PlaybackPosition position;
     std::string error;
+    int width = 800, height = 600;
     for (std::size_t i = 1; i < args.size();) {
+        if (args[i] == "--size" && i + 1 < args.size()) {
+            const std::string_view size = args[i + 1];
+            const std::size_t x = size.find_first_of("xX");
+            if (x == std::string_view::npos || !parseCount(size.substr(0, x), width) ||
+                !parseCount(size.substr(x + 1), height) || width < 1 || height < 1 || width > 16384 || height > 16384) {
+                std::fprintf(stderr, "kinemo-tool state: --size wants WxH, each 1 to 16384\n");
+                return 2;
+            }
+            i += 2;
+            continue;
+        }
         if (!takePlaybackOption(args, i, position, error)) return usage();
         if (!error.empty()) {
             std::fprintf(stderr, "kinemo-tool state: %s\n", error.c_str());
@@ -127,6 +142,18 @@ int stateCommand(const std::vector<std::string_view>& args) {
     } else {
         out += ", \"camera\": null";
     }
+    out += ", \"areas\": [";
+    if (ViewPoint* camera = session.shownViewpoint()) {
+        bool firstArea = true;
+        for (const PlacedTextArea& area : placeTextAreas(*camera, width, height)) {
+            out += firstArea ? "\n  " : ",\n  ";
+            firstArea = false;
+            out += "{\"index\": " + std::to_string(area.index) + ", \"node\": " + std::to_string(area.node);
+            out += ", \"text\": " + jsonString(plainText(std::string_view(area.markup)));
+            out += ", \"x\": " + std::to_string(area.x) + ", \"y\": " + std::to_string(area.y) + "}";
+        }
+    }
+    out += "]";
     out += ", \"nodes\": [";
     bool first = true;
     for (std::int32_t id = 0; id < session.nodeCount(); ++id) {

@@ -10,6 +10,8 @@
 #include "authoring/picking.h"
 #include "authoring/replace_by_workpart.h"
 #include "authoring/structure_editor.h"
+#include "authoring/text_areas.h"
+#include "authoring/word_export.h"
 #include "core/messages.h"
 #include "core/platform.h"
 #include "core/undoable_stack.h"
@@ -171,17 +173,29 @@ constexpr CommandRow kRows[] = {
      "OnFileSaveas", "", "", false, onHost, nullptr},
     {FilePackAndGo, 32964, M::File, false, "Pack&&Go", "Save the guide with everything it refers to", "",
      "actionPackAndGo", "", "", "", false, onHost, nullptr},
+    {FileExportTexts, 32560, M::File, true, "Export Text For Current Language",
+     "Write every text in the current language for a translator", "", "actionExportTexts", "", "", "", false,
+     textAreaCommand, nullptr},
+    {FileImportTexts, 32562, M::File, false, "Import Text For Current Language",
+     "Read translated texts into the current language", "", "actionImportTexts", "", "import-texts", "PATH", false,
+     textAreaCommand, nullptr},
+    {FileExportSecureTexts, 32597, M::File, false, "Export Secure Texts", "Write the secure text segments", "",
+     "actionExportSecureTexts", "", "", "", false, textAreaCommand, nullptr},
     {FileExportMoves, 32678, M::File, true, "Export Moves", "Write the motions to a table", "", "actionExportMoves",
      "", "", "", false, exportMotionTable, nullptr},
     {FileImportMoves, 32679, M::File, false, "Import Moves", "Read the motions back from a table", "",
      "actionImportMoves", "", "import-moves", "PATH", false, importMotionTable, nullptr},
+    {FileExportWord, 32601, M::File, false, "Export To Word", "Write the guide as a printable Word document", "",
+     "actionExportToWord", "OnExportToWord", "", "", false, exportToWordCommand, nullptr},
     {FileSaveBmp, 32600, M::File, true, "Save Bmp", "Save the 3D view as a bitmap file", "", "actionSaveBmp", "", "",
      "", false, onHost, nullptr},
     {FileImageSequence, 32630, M::File, false, "Start Write Image Sequence", "Record the 3D view as a video", "",
      "actionImageSequence", "", "", "", false, onHost, nullptr},
-    {FileExportPdf, 32680, M::File, false, "Export to PDF with Template...",
+    {FileExportPdf, 32973, M::File, false, "Export to PDF with Template...",
      "Put the guide as an interactive 3D animation into a page of a PDF template", "", "actionExportPdf",
      "OnExportPdf", "", "", false, onHost, nullptr},
+    {FileImportMetaInfo, 32680, M::File, false, "Import Metainformation", "Read the parts' meta information table", "",
+     "actionImportMetaInfo", "", "import-meta", "PATH", false, textAreaCommand, nullptr},
     {FileExit, 32599, M::File, true, "Exit", "Close the program", "", "actionExit", "", "", "", false, onHost,
      nullptr},
     {EditUndo, 32539, M::Edit, false, "Undo", "Take back the last change", "Ctrl+Z", "actionUndo", "OnEditUndo",
@@ -270,6 +284,12 @@ constexpr CommandRow kRows[] = {
      "actionPositionTool", "", "", "", false, onHost, nullptr},
     {ViewDirectionTool, 33111, M::View, false, "Direction Tool", "Make a direction from picked faces or points", "",
      "actionDirectionTool", "", "", "", false, onHost, nullptr},
+    {StructureAddTextArea, 36030, M::None, false, "Text Area", "Pin a text area to the workpart", "",
+     "actionAddTextArea", "", "add-text-area", "[X] [Y]", false, textAreaCommand, nullptr},
+    {StructureAddAreaText, 36031, M::None, false, "Area Text", "Add a text step shown in a text area", "",
+     "actionAddAreaText", "", "add-area-text", "NUMBER TEXT", false, textAreaCommand, nullptr},
+    {StructureAddTextMove, 36032, M::None, false, "Text Move", "Add a step that moves a text area", "",
+     "actionAddTextMove", "", "add-text-move", "NUMBER DX DY [SECONDS]", false, textAreaCommand, nullptr},
 };
 
 constexpr bool rowsFollowIds() {

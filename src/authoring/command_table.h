@@ -20,11 +20,16 @@ enum class CommandId : int {
     FileSave,
     FileSaveAs,
     FilePackAndGo,
+    FileExportTexts,
+    FileImportTexts,
+    FileExportSecureTexts,
     FileExportMoves,
     FileImportMoves,
+    FileExportWord,
     FileSaveBmp,
     FileImageSequence,
     FileExportPdf,
+    FileImportMetaInfo,
     FileExit,
     EditUndo,
     EditRedo,
@@ -67,6 +72,10 @@ enum class CommandId : int {
     EditReplaceByWorkpart,
     ViewPositionTool,
     ViewDirectionTool,
+    // Text areas pinned to parts, the texts they show and their moves.
+    StructureAddTextArea,
+    StructureAddAreaText,
+    StructureAddTextMove,
     Count
 };
 

@@ -21,7 +21,10 @@
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
 #include "scene/viewpoint.h"
+#include "text/font_formats.h"
+#include "text/text_area.h"
 #include "text/translator.h"
+#include "authoring/text_areas.h"
 #ifdef KINEMO_HAVE_TREE_DRAWER
 #include "geometry/shape_node.h"
 #include "render/tree_drawer.h"
@@ -41,6 +44,9 @@ void installReaders() {
 #ifdef KINEMO_HAVE_TREE_DRAWER
     registerShapeReaders();
 #endif
+    // After the shape readers, which set the field reader that this one hands on to.
+    registerTextAreaFileHooks();
+    installTextAreaPlayback();
 }
 
 }  // namespace
@@ -87,6 +93,10 @@ bool EngineSession::open(const std::string& path, OpenFor purpose) {
         fitToBoundingBox(*viewpoint, read->root());
         read->currentViewpoint = viewpoint;
     }
+    // The font formats: the built-in ones and the settings', then those the file defines.
+    initFontFormats();
+    fontFormats() = defaultFontFormats();
+    readFontFormats(read->kept.definitionsTail, fontFormats());
     // The edits and the selection of the previous document cannot apply to this one.
     undoStack().clear();
     picking_->forget();

@@ -1,5 +1,7 @@
 #include "authoring/picking.h"
 
+#include "authoring/text_areas.h"
+
 #include <algorithm>
 
 #include "core/messages.h"
@@ -57,7 +59,11 @@ void WorkpartSelection::forget() {
 }
 
 void WorkpartSelection::changed() {
-    setWorkpartText(nodes_.empty() ? std::string() : nodes_.front()->getName());
+    // With a meta table the workpart field describes the part instead of naming it.
+    if (!nodes_.empty() && hasMetaTable())
+        setWorkpartText(metaDescription(*nodes_.front()));
+    else
+        setWorkpartText(nodes_.empty() ? std::string() : nodes_.front()->getName());
     if (listener_) listener_();
 }
 

@@ -116,4 +116,37 @@ bool writePngFile(const std::string& path, int width, int height, const std::uin
     return ok;
 }
 
+std::vector<std::uint8_t> encodePng(int width, int height, const std::uint8_t* rgba, bool withAlpha) {
+    std::vector<std::uint8_t> bytes;
+    if (width <= 0 || height <= 0) return bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return bytes;
+    }
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[std::size_t(y)] = const_cast<png_bytep>(rgba + std::size_t(height - 1 - y) * std::size_t(width) * 4);
+    auto append = [](png_structp p, png_bytep data, png_size_t length) {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+        out->insert(out->end(), data, data + length);
+    };
+    volatile bool ok = false;  // survives the longjmp of a libpng error
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_set_write_fn(png, &bytes, append, nullptr);
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
+                     withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        if (!withAlpha) png_set_filler(png, 0, PNG_FILLER_AFTER);  // the rows keep their fourth byte
+        png_write_image(png, rows.data());
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    if (!ok) bytes.clear();
+    return bytes;
+}
+
 }  // namespace kinemo

@@ -16,6 +16,10 @@ std::vector<std::uint8_t> encodeBitmap(int width, int height, const std::uint8_t
 // Writes encodeBitmap's bytes to a new file; false (reported) when it cannot be written.
 bool writeBitmapFile(const std::string& path, int width, int height, const std::uint8_t* rgba, int sourceWidth);
 
+// The bytes of an 8-bit PNG of rgba, whose rows run bottom to top as OpenGL reads them, with or
+// without its alpha channel; empty when libpng fails.
+std::vector<std::uint8_t> encodePng(int width, int height, const std::uint8_t* rgba, bool withAlpha = true);
+
 // Writes an 8-bit RGBA PNG; rgba rows run bottom to top as OpenGL reads them. False (reported)
 // when the file cannot be written.
 bool writePngFile(const std::string& path, int width, int height, const std::uint8_t* rgba);

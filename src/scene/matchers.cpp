@@ -76,6 +76,7 @@ const Group kNodeTypes{kw::Shape,
                        kw::SpotLight,
                        kw::headlight,
                        kw::commentKmxFaceShapeCoupler,
+                       kw::commentKmxTextArea,
                        kw::ImageData};
 
 // "scaleOrientation " is written with every transform, so it has to be found when read back.
@@ -118,7 +119,6 @@ const Group kGeometryFields{kw::point,
                             kw::ccw,
                             kw::colorIndex,
                             kw::color,
-                            kw::commentKmxTextArea,
                             kw::BOTTOM,
                             kw::SIDES,
                             kw::TOP,

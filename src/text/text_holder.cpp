@@ -304,4 +304,8 @@ void TextHolder::readExportBlock(std::string_view block) {
     }
 }
 
+bool TextHolder::removeText(std::string_view language) {
+    return std::erase_if(texts_, [&](const std::unique_ptr<TranslatedText>& text) { return text->getLanguage() == language; }) > 0;
+}
+
 }  // namespace kinemo

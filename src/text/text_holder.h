@@ -30,6 +30,8 @@ public:
     // In order of adding, which is the order of writing; at most one text per language name.
     const std::vector<std::unique_ptr<TranslatedText>>& texts() const { return texts_; }
     void clearTexts() { texts_.clear(); }
+    // Drops the text of exactly that language; false when there was none.
+    bool removeText(std::string_view language);
 
     // Takes the text unless one of the same language is held already (it is then dropped).
     void addIfNewLanguage(std::unique_ptr<TranslatedText> text);

@@ -15,6 +15,7 @@
 #include "animation/animation_group.h"
 #include "animation/editing_selection.h"
 #include "animation/stop_pause_steps.h"
+#include "animation/text_step.h"
 #include "authoring/engine_session.h"
 #include "authoring/picking.h"
 #include "authoring/replace_by_workpart.h"
@@ -23,7 +24,9 @@
 #include "core/numbers.h"
 #include "core/platform.h"
 #include "scene/node.h"
+#include "text/translator.h"
 #include "ui/qt_platform.h"
+#include "ui/rich_text_dialog.h"
 
 namespace kinemo {
 
@@ -97,6 +100,8 @@ AnimationStructureDialog::AnimationStructureDialog(CommandHost& host, QWidget* p
         if (!ok) return std::nullopt;
         return text;
     };
+
+    askMarkup = [this](const QString& title, const std::string& markup) { return RichTextDialog::edit(this, title, markup); };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -338,6 +343,12 @@ bool AnimationStructureDialog::trigger(Entry entry) {
             return title && runEntryCommand(CommandId::StructureNewChapter, {fromQt(*title)});
         }
         case EditItem: {
+            // Text steps are edited as formatted texts, in the current language.
+            if (auto* step = dynamic_cast<TextAnimationObject*>(selectedItem())) {
+                const TranslatedText* text = step->findText(Translator::currentLanguage());
+                const auto markup = askMarkup(tr("Edit Text Step"), text ? text->text() : std::string());
+                return markup && runEntryCommand(CommandId::StructureEditText, {*markup});
+            }
             const std::optional<ItemEdit> edit = itemEdit(selectedItem());
             const auto value = askText(edit->title, edit->prompt, edit->value);
             return value && runEntryCommand(edit->command, {fromQt(*value)});
@@ -347,8 +358,8 @@ bool AnimationStructureDialog::trigger(Entry entry) {
             return ms && runEntryCommand(CommandId::StructureAddPause, {fromQt(*ms)});
         }
         case AddText: {
-            const auto text = askText(tr("Text"), tr("Text"), QString());
-            return text && runEntryCommand(CommandId::StructureAddText, {fromQt(*text)});
+            const auto markup = askMarkup(tr("Text"), std::string());
+            return markup && runEntryCommand(CommandId::StructureAddText, {*markup});
         }
         case AddAppear:
         case AddDisappear: {

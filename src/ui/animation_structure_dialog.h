@@ -76,6 +76,8 @@ public:
     // How the editor asks for a text or a number (prompt, title, default); none on cancel.
     // Replaceable so that tests answer without a modal dialog.
     std::function<std::optional<QString>(const QString& title, const QString& prompt, const QString& value)> askText;
+    // How the editor asks for a formatted text (the rich text editor); none on cancel.
+    std::function<std::optional<std::string>(const QString& title, const std::string& markup)> askMarkup;
 
 private:
     void buildEntries();

@@ -13,6 +13,9 @@
 #include "scene/scene.h"
 #include "text/translator.h"
 #include "scene/viewpoint.h"
+#include "core/platform.h"
+#include "core/product.h"
+#include "ui/rich_text_dialog.h"
 
 namespace kinemo {
 
@@ -146,6 +149,15 @@ std::vector<MenuItem> DesktopServices::languageMenuItems() {
 }
 
 void DesktopServices::chooseLanguageMenuItem(int index) {
+    // A text being edited is kept for the new language, or dropped.
+    RichTextDialog* editing = RichTextDialog::openOne();
+    if (editing && index < Translator::languageCount()) {
+        const MessageAnswer answer = platform().showMessageBox({"Do you want to keep the text for the new language?",
+                                                                 std::string(kBuilderTitle), MessageIcon::Question,
+                                                                 MessageButtons::YesNo, MessageAnswer::Yes});
+        if (answer == MessageAnswer::Yes) editing->accept();
+        else editing->reject();
+    }
     Translator::runLanguageMenuCommand(Translator::kFirstMenuCommandId + index);
 }
 

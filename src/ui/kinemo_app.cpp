@@ -9,12 +9,14 @@
 #include <cstdlib>
 
 #include "animation/playback.h"
+#include "authoring/text_areas.h"
 #include "core/definitions.h"
 #include "core/messages.h"
 #include "core/platform.h"
 #include "core/window_placement.h"
 #include "scene/scene.h"
 #include "ui/desktop_services.h"
+#include "ui/text_area_windows.h"
 #include "ui/main_frame.h"
 #include "ui/qt_platform.h"
 #include "ui/viewer_view.h"
@@ -89,6 +91,10 @@ bool CKinemoApp::initInstance(const std::string& argumentText, const std::string
         });
     if (!started) logLine("CKinemoApp.initInstance: the renderer could not be started");
     mainFrame_->viewerView()->attachRenderer(services_->renderer());
+    // A dragged text area keeps its new place, as one undo entry.
+    mainFrame_->viewerView()->textAreaWindows()->moved = [this](std::int32_t index, float x, float y) {
+        setTextAreaOffset(services_->session(), index, x, y);
+    };
     mainFrame_->initialise(size);
     return true;
 }

@@ -16,6 +16,7 @@
 
 #include "render/navigation.h"
 #include "render/renderer.h"
+#include "ui/text_area_windows.h"
 
 namespace kinemo {
 
@@ -27,11 +28,15 @@ ViewerView::ViewerView(QWidget* parent) : QWidget(parent), latest_(std::make_sha
     // The notifier runs on the render thread: it only queues a repaint to the application object,
     // which lives longer than any view; the guard is looked at on the interface thread only.
     QPointer<ViewerView> guard(this);
+    textAreaWindows_ = new TextAreaWindows(this);
     latest_->setNotifier([guard] {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [guard] {
-                if (guard) guard->update();
+                if (guard) {
+                    guard->update();
+                    guard->textAreaWindows_->refresh();
+                }
             },
             Qt::QueuedConnection);
     });
@@ -72,7 +77,16 @@ void ViewerView::setNavigationScene(std::shared_ptr<NavigationScene> scene) {
     if (navigation_) navigation_->setScene(navigationScene_);
 }
 
-std::function<void(int, int, const std::uint8_t*)> ViewerView::frameSink() const { return frameSinkInto(latest_); }
+std::function<void(int, int, const std::uint8_t*)> ViewerView::frameSink() const {
+    // The places of the text areas are worked out with each frame, on the render thread, which
+    // owns the scene while it draws; the windows follow on the interface thread.
+    auto sink = frameSinkInto(latest_);
+    std::shared_ptr<TextAreaPlaces> places = textAreaWindows_->places();
+    return [sink, places](int width, int height, const std::uint8_t* pixels) {
+        places->take(width, height);
+        sink(width, height, pixels);
+    };
+}
 
 void ViewerView::paintEvent(QPaintEvent*) {
     QPainter painter(this);

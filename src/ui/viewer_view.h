@@ -13,6 +13,7 @@
 namespace kinemo {
 
 class Renderer;
+class TextAreaWindows;
 
 class ViewerView : public QWidget {
     Q_OBJECT
@@ -35,6 +36,8 @@ public:
     // The frame sink to give the renderer: stores into this view's hand-over.
     std::function<void(int, int, const std::uint8_t*)> frameSink() const;
     std::uint64_t framesPainted() const { return framesPainted_; }
+    // The windows of the text areas over the view.
+    TextAreaWindows* textAreaWindows() const { return textAreaWindows_; }
 
 signals:
     // The first paint (the document named on the command line is read then); from then on the
@@ -64,6 +67,7 @@ private:
     std::shared_ptr<NavigationScene> navigationScene_;
     MouseMode mouseMode_ = MouseMode::Translate;
     float zoomSpeed_ = -1.0f;
+    TextAreaWindows* textAreaWindows_ = nullptr;
     bool painted_ = false;
     std::uint64_t framesPainted_ = 0;
 };

@@ -22,6 +22,7 @@ std::string sampleArgument(std::string_view kind) {
     if (kind == "PATH") return KINEMO_STATE_GUIDE;
     if (kind == "NUMBER") return "1";
     if (kind == "[ITEMS]") return "1/2";
+    if (kind == "[X]" || kind == "[Y]" || kind == "DX" || kind == "DY" || kind == "[SECONDS]") return "0.25";
     if (kind == "NODE...") return "Part Lid";
     return "\"a text\"";
 }
@@ -34,6 +35,10 @@ std::string structurePrelude(CommandId id) {
     case CommandId::StructureEditText: return "select 1/2\nadd-text words\n";
     case CommandId::StructureEditPause: return "select 1/2\nadd-pause 5\n";
     case CommandId::StructurePaste: return "select 1/2\ncopy\n";
+    case CommandId::StructureAddTextArea: return "workpart 2\nselect 1/2\n";
+    // Areas 0 and 1, since the sample number is 1.
+    case CommandId::StructureAddAreaText:
+    case CommandId::StructureAddTextMove: return "workpart 2\nadd-text-area\nadd-text-area\nselect 1/2\n";
     default: return "select 1/2\n";
     }
 }

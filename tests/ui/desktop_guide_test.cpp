@@ -31,6 +31,7 @@
 #include "core/definitions.h"
 #include "core/messages.h"
 #include "core/platform.h"
+#include "export/word_document.h"
 #include "render/renderer.h"
 #include "scene/scene.h"
 #include "scene/viewpoint.h"
@@ -534,6 +535,33 @@ private slots:
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.read(2), QByteArray("BM"));
         QVERIFY(written.size() > 54);
+    }
+
+    void exportToWordWritesThePrintableGuideOnTheChosenTemplate() {
+        // Both dialogs get the same name: the document is read as the template, then replaced.
+        const QString file = temp.path() + "/guide.docx";
+        std::string error;
+        QVERIFY(WordDocument(defaultWordTemplate()).save(file.toStdString(), error));
+        platform->setScriptedFileName(file.toStdString());
+        frame->findChild<QAction*>("actionExportToWord")->trigger();
+        platform->setScriptedFileName(std::nullopt);
+        QVERIFY(platform->showed("Word export ready"));
+        DocxPackage written;
+        QVERIFY(written.readZipFile(file.toStdString(), error));
+        // One picture per stop and per text after a chapter's last stop, drawn at the view's size.
+        int pictures = 0;
+        for (const auto& [name, bytes] : written.parts()) pictures += name.starts_with("word/media/") ? 1 : 0;
+        QCOMPARE(pictures, 14);
+        QVERIFY(written.part("word/document.xml")->find("Disassembly") != std::string::npos);
+        QCOMPARE(animationState().currentChapter.load(), chapterList().front());
+
+        const QString binary = temp.path() + "/guide.dot";
+        putBytes(binary, "binary");
+        platform->setScriptedFileName(binary.toStdString());
+        frame->findChild<QAction*>("actionExportToWord")->trigger();
+        platform->setScriptedFileName(std::nullopt);
+        QVERIFY(platform->showed(".dot"));
+        QCOMPARE(firstBytes(binary, 6), QByteArray("binary"));
     }
 
     void theImageSequenceEntryTogglesItsLabel() {

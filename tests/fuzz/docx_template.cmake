@@ -1,0 +1,1 @@
+kinemo_add_fuzzer(fuzz_docx_template ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_docx_template.cpp kinemo_export)

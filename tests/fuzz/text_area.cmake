@@ -1,0 +1,1 @@
+kinemo_add_fuzzer(fuzz_text_area ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_text_area.cpp kinemo_text_areas)
