@@ -18,6 +18,7 @@
 #include <QToolBar>
 
 #include "animation/animation_group.h"
+#include "authoring/action_records.h"
 #include "authoring/command_table.h"
 #include "authoring/picking.h"
 #include "core/undoable_stack.h"
@@ -161,6 +162,7 @@ EngineSession& CMainFrame::session() { return services_.session(); }
 
 CMainFrame::~CMainFrame() {
     ActionLogger::instance().unRegisterDialog(this);
+    ActionLogger::instance().writeReplayFileExit();
     services_.session().undoStack().setChangeListener({});
     delete steeringNotifier_;  // before the socket it watches is closed
     steeringNotifier_ = nullptr;
@@ -189,7 +191,7 @@ void CMainFrame::addCommandActions(QMenu* menu, CommandMenu which) {
         }
         action->setCheckable(row.checkable);
         const CommandId id = row.id;
-        connect(action, &QAction::triggered, this, [this, id] { runCommand(*this, id); });
+        connect(action, &QAction::triggered, this, [this, id] { carryOut(commandRow(id).number); });
         commandActions_[std::size_t(id)] = action;
     }
 }
@@ -334,7 +336,38 @@ void CMainFrame::showDynamicMenu(QMenu* menu, const DynamicMenu& entries) {
     menu->setEnabled(!entries.entries().empty());
 }
 
+void CMainFrame::logMainCommand(int commandId) {
+    // Commands without a name of their own are recorded under their menu action's, so that a
+    // replay repeats every one.
+    std::string name = ActionLogger::actionName(commandId);
+    if (name.empty())
+        if (const CommandRow* row = commandRowByNumber(commandId)) name = row->objectName;
+    ActionLogger::instance().logCommand(commandId, name, this);
+}
+
+void CMainFrame::carryOut(int commandId) {
+    if (logic_.chapterMenu.holds(commandId) || logic_.languageMenu.holds(commandId) ||
+        logic_.viewpointMenu.holds(commandId)) {
+        runMenuCommandLater(commandId);
+        return;
+    }
+    const CommandRow* row = commandRowByNumber(commandId);
+    if (!row) {
+        logLine(formatC("unlogged action %ld", long(commandId)));
+        return;
+    }
+    logMainCommand(commandId);
+    runCommand(*this, row->id);
+}
+
+bool CMainFrame::handleLoggedMessage(std::uint32_t message, std::intptr_t first, std::intptr_t) {
+    if (message != kMessageCommand) return false;
+    carryOut(int(first));
+    return true;
+}
+
 void CMainFrame::runMenuCommandLater(int commandId) {
+    logMainCommand(commandId);
     QMetaObject::invokeMethod(
         this, [this, commandId] { logic_.runMenuCommand(commandId); }, Qt::QueuedConnection);
 }
@@ -582,6 +615,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
+    // The close box is the Exit command.
+    logMainCommand(commandRow(CommandId::FileExit).number);
     logic_.closeMainWindow();
 }
 

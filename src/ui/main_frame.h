@@ -45,6 +45,11 @@ public:
     // The commands of the table run with this window as their host.
     EngineSession& session() override;
     std::string loggedClassName() const override { return "CMainFrame"; }
+    // A replayed command: carried out as the menu would.
+    bool handleLoggedMessage(std::uint32_t message, std::intptr_t first, std::intptr_t second) override;
+    // A command of the menus, the toolbar or the dynamic menus by its id: recorded, then run (a
+    // dynamic menu's entry after the menu has closed).
+    void carryOut(int commandId);
     CommandOutcome hostCommand(CommandId id, const CommandArguments& arguments) override;
     // The menu action of a command; none for a command the menus do not show.
     QAction* commandAction(CommandId id) const;
@@ -111,6 +116,7 @@ private:
     // has closed (it may rebuild the menu).
     void showDynamicMenu(QMenu* menu, const DynamicMenu& entries);
     void runMenuCommandLater(int commandId);
+    void logMainCommand(int commandId);
     void showChapterList();
     // When playback has moved to another chapter: the title, the caption, the timing rows.
     void followCurrentChapter();
