@@ -603,7 +603,8 @@ void CMainFrame::onFirstPaint() {
     setPromptText("Builder");
     // A language chosen for this working directory wins over the system's.
     if (services_.session().readStartupLanguage("zzzla")) logic_.rebuildLanguageMenu();
-    if (!logic_.documentPath.empty())
+    // A document opened before the view was first shown is not read a second time.
+    if (!logic_.documentPath.empty() && !session().hasDocument())
         logic_.openDocument(logic_.documentPath);
     else
         logic_.updateTitle();
