@@ -8,6 +8,7 @@
 #include "authoring/engine_session.h"
 #include "authoring/motion_table.h"
 #include "authoring/picking.h"
+#include "authoring/reference_files.h"
 #include "authoring/replace_by_workpart.h"
 #include "authoring/structure_editor.h"
 #include "core/messages.h"
@@ -171,6 +172,8 @@ constexpr CommandRow kRows[] = {
      "OnFileSaveas", "", "", false, onHost, nullptr},
     {FilePackAndGo, 32964, M::File, false, "Pack&&Go", "Save the guide with everything it refers to", "",
      "actionPackAndGo", "", "", "", false, onHost, nullptr},
+    {FileSaveWorkpart, 32546, M::File, false, "Save Workpart...", "Save the selected workpart as a scene file of its own",
+     "", "actionSaveWorkpart", "OnSaveWorkpart", "save-workpart", "NAME", false, saveSelectedWorkpart, nullptr},
     {FileExportMoves, 32678, M::File, true, "Export Moves", "Write the motions to a table", "", "actionExportMoves",
      "", "", "", false, exportMotionTable, nullptr},
     {FileImportMoves, 32679, M::File, false, "Import Moves", "Read the motions back from a table", "",
@@ -206,6 +209,10 @@ constexpr CommandRow kRows[] = {
      "", false, onHost, nullptr},
     {ViewBlackBackground, 32606, M::View, false, "Black Background", "Make the background black", "",
      "actionBlackBackground", "", "", "", false, onHost, nullptr},
+    {ViewCompanyLogo, 32642, M::View, true, "Company Logo", "Choose the company logo shown with the guide", "",
+     "actionCompanyLogo", "", "company-logo", "PATH", false, chooseLogo, nullptr},
+    {ViewMachineLogo, 32643, M::View, false, "Machine Logo", "Choose the machine logo shown with the guide", "",
+     "actionMachineLogo", "", "machine-logo", "PATH", false, chooseLogo, nullptr},
     {ViewShowAnimationTiming, 32684, M::View, true, "Show Animation Timing", "Show the timing of the chapter's steps",
      "", "actionShowAnimationTiming", "", "", "", false, onHost, nullptr},
     {ViewFloatingChapterDlg, 32968, M::View, false, "Floating ChapterDlg",
