@@ -184,6 +184,7 @@ void CMainFrame::addCommandActions(QMenu* menu, CommandMenu which) {
         if (row.separatorBefore) menu->addSeparator();
         QAction* action = menu->addAction(toQt(row.label));
         action->setObjectName(QString::fromLatin1(row.objectName));
+        action->setData(row.number);
         if (*row.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
         if (*row.statusTip) {
             action->setStatusTip(toQt(row.statusTip));
@@ -207,9 +208,10 @@ void CMainFrame::buildMenusAndToolbar() {
     edit->setObjectName("editMenu");
     addCommandActions(edit, CommandMenu::Edit);
     // The labels name the operation to take back or do again, fresh each time the menu opens.
-    connect(edit, &QMenu::aboutToShow, this, [this] { refreshUndoRedo(); });
     QMenu* view = menuBar()->addMenu(tr("&View"));
     addCommandActions(view, CommandMenu::View);
+    // Labels and states follow the document and the undo stack: fresh each time a menu opens.
+    for (QMenu* menu : {file, edit, view}) connect(menu, &QMenu::aboutToShow, this, [this] { refreshCommandStates(); });
 
     chapterMenu_ = menuBar()->addMenu(tr("&Chapters"));
     chapterMenu_->setObjectName("chapterMenu");
@@ -223,6 +225,7 @@ void CMainFrame::buildMenusAndToolbar() {
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     addCommandActions(help, CommandMenu::Help);
+    connect(help, &QMenu::aboutToShow, this, [this] { refreshCommandStates(); });
 
     const struct {
         CommandId id;
@@ -263,6 +266,12 @@ void CMainFrame::buildMenusAndToolbar() {
     refreshUndoRedo();
     // The menus exist from here on: the dynamic ones are located.
     logic_.rebuildDynamicMenus();
+}
+
+void CMainFrame::refreshCommandStates() {
+    for (const CommandRow& row : commandTable())
+        if (QAction* action = commandAction(row.id)) action->setEnabled(commandEnabled(*this, row.id));
+    refreshUndoRedo();
 }
 
 void CMainFrame::refreshUndoRedo() {
@@ -328,6 +337,7 @@ void CMainFrame::showDynamicMenu(QMenu* menu, const DynamicMenu& entries) {
         }
         QAction* action = menu->addAction(toQt(entry.label));
         action->setData(entry.commandId);
+        action->setStatusTip(dynamicEntryTip(entries, entry));
         action->setCheckable(entry.checked);
         action->setChecked(entry.checked);
         const int id = entry.commandId;
@@ -364,6 +374,14 @@ bool CMainFrame::handleLoggedMessage(std::uint32_t message, std::intptr_t first,
     if (message != kMessageCommand) return false;
     carryOut(int(first));
     return true;
+}
+
+QString CMainFrame::dynamicEntryTip(const DynamicMenu& menu, const DynamicMenu::Entry& entry) const {
+    if (&menu == &logic_.chapterMenu) return tr("Go to the start of this chapter");
+    if (&menu == &logic_.viewpointMenu) return tr("Show the guide from this viewpoint");
+    // The language menu ends in its one command.
+    if (&entry == &menu.entries().back()) return tr("Make the current language the first one");
+    return toQt(commandRow(CommandId::Language).statusTip);
 }
 
 void CMainFrame::runMenuCommandLater(int commandId) {

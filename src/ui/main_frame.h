@@ -10,6 +10,7 @@
 #include "authoring/command_table.h"
 #include "authoring/steering_table.h"
 
+#include "core/dynamic_menu.h"
 #include "core/main_frame_logic.h"
 #include "core/steering.h"
 #include "core/window_placement.h"
@@ -55,6 +56,8 @@ public:
     QAction* commandAction(CommandId id) const;
     // Undo and Redo name the operations of the undo stack and are enabled only when they can act.
     void refreshUndoRedo();
+    // Every command's entry enabled as its row says, and the undo and redo labels.
+    void refreshCommandStates();
     PlayerPanel* playerPanel() const { return playerPanel_; }
     ViewerView* viewerView() const { return viewerView_; }
     QSplitter* splitter() const { return splitter_; }
@@ -116,6 +119,7 @@ private:
     // has closed (it may rebuild the menu).
     void showDynamicMenu(QMenu* menu, const DynamicMenu& entries);
     void runMenuCommandLater(int commandId);
+    QString dynamicEntryTip(const DynamicMenu& menu, const DynamicMenu::Entry& entry) const;
     void logMainCommand(int commandId);
     void showChapterList();
     // When playback has moved to another chapter: the title, the caption, the timing rows.
