@@ -285,9 +285,9 @@ constexpr bool rowsFollowIds() {
 static_assert(rowsFollowIds(), "every CommandId has its row, in enumeration order, with a handler");
 
 constexpr CommandId kToolbar[] = {FileOpen,          FileSave,        Count,           EditUndo,
-                                  EditRedo,          Count,           ViewFitToWorkpart, ViewInitialView,
-                                  ViewRotateVertical, ViewRotateHorizontal, ViewRotateView, Count,
-                                  HelpAbout};
+                                  EditRedo,          Count,           EditAnimationStructure, Count,
+                                  ViewFitToWorkpart, ViewInitialView, ViewRotateVertical, ViewRotateHorizontal,
+                                  ViewRotateView,    Count,           HelpAbout};
 
 constexpr CommandId kStructureEdit[] = {StructureNewChapter, Count, StructureCut, StructureCopy, StructurePaste,
                                         Count, StructureMoveUp, StructureMoveDown, Count, StructureRenameChapter,

@@ -5,6 +5,7 @@
 
 #include "authoring/engine_session.h"
 #include "authoring/picking.h"
+#include "core/definitions.h"
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/platform.h"
@@ -27,6 +28,22 @@ bool liesInReferencesFolder(std::string_view path) {
         return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
     });
     return folded.find("/references/") != std::string::npos;
+}
+
+std::optional<std::string> chooseTextImage(std::string_view programDirectory) {
+    const std::string extensions = getDefinitionString("OleExtensions", "*.bmp;*.jpg;*.gif");
+    FileDialogRequest request;
+    request.mode = FileDialogMode::Open;
+    request.title = "Select Input Image";
+    request.filter = "Image File (" + extensions + ")|" + extensions + "||";
+    request.initialDirectory = ensureTrailingBackslash(programDirectory) + "References";
+    const std::optional<std::string> chosen = platform().askFileName(request);
+    if (!chosen || chosen->empty()) return std::nullopt;
+    if (!liesInReferencesFolder(*chosen)) {
+        reportMessage("file must lie in folder references", 3, true);
+        return std::nullopt;
+    }
+    return "references\\" + fileNameOf(*chosen);
 }
 
 CommandOutcome chooseLogo(CommandHost& host, CommandId id, const CommandArguments& arguments) {

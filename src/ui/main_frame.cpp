@@ -5,6 +5,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFontComboBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
@@ -21,6 +23,7 @@
 #include "authoring/action_records.h"
 #include "authoring/command_table.h"
 #include "authoring/picking.h"
+#include "authoring/reference_files.h"
 #include "core/undoable_stack.h"
 #include "animation/player_panel_model.h"
 #include "core/definitions.h"
@@ -255,6 +258,7 @@ void CMainFrame::buildMenusAndToolbar() {
     chapterWindowAction_ = commandAction(CommandId::ViewFloatingChapterDlg);
 
     QToolBar* bar = addToolBar(tr("Dynamic Toolbar Short"));
+    toolBar_ = bar;
     bar->setObjectName("toolbar");
     bar->setMovable(false);
     for (CommandId id : toolbarCommands()) {
@@ -263,9 +267,90 @@ void CMainFrame::buildMenusAndToolbar() {
         else
             bar->addAction(commandAction(id));
     }
+    buildLongToolbar();
     refreshUndoRedo();
     // The menus exist from here on: the dynamic ones are located.
     logic_.rebuildDynamicMenus();
+}
+
+void CMainFrame::buildLongToolbar() {
+    struct Button {
+        TextFormat format;
+        const char* label;
+        const char* tip;
+    };
+    // Three groups: character effects, paragraphs and secure text, enclosed characters and colour.
+    static constexpr Button kButtons[] = {
+        {TextFormat::Bold, "B", "Bold"},
+        {TextFormat::Italic, "I", "Italic"},
+        {TextFormat::Underline, "U", "Underline"},
+        {TextFormat::AlignLeft, "Left", "Align the paragraph left"},
+        {TextFormat::Center, "Center", "Center the paragraph"},
+        {TextFormat::AlignRight, "Right", "Align the paragraph right"},
+        {TextFormat::Bullets, "Bullets", "Bullets before the paragraphs"},
+        {TextFormat::Secure, "Secure", "Mark the selection as secure text"},
+        {TextFormat::Circle, "(1)", "Draw the selected characters in a circle"},
+        {TextFormat::Square, "[1]", "Draw the selected characters in a square"},
+        {TextFormat::Colour, "Colour", "Colour of the selected text"},
+        {TextFormat::Standard, "Standard", "Back to the standard format"},
+    };
+    static_assert(std::size(kButtons) == std::size_t(TextFormat::Count), "one button per format");
+    auto separate = [this] { longActions_ << toolBar_->addSeparator(); };
+    separate();
+    for (const Button& button : kButtons) {
+        if (button.format == TextFormat::AlignLeft || button.format == TextFormat::Circle) separate();
+        QAction* action = toolBar_->addAction(tr(button.label));
+        action->setObjectName(QStringLiteral("textFormat%1").arg(int(button.format)));
+        action->setToolTip(tr(button.tip));
+        action->setStatusTip(tr(button.tip));
+        const int format = int(button.format);
+        connect(action, &QAction::triggered, this, [this, format] { emit textFormatRequested(format); });
+        longActions_ << action;
+    }
+    separate();
+    QAction* image = toolBar_->addAction(tr("Image"));
+    image->setObjectName("textImage");
+    image->setStatusTip(tr("Insert a picture from the References folder"));
+    connect(image, &QAction::triggered, this, [this] {
+        if (const std::optional<std::string> name = chooseTextImage(logic_.programDirectory))
+            emit textImageChosen(toQt(*name));
+    });
+    longActions_ << image;
+    separate();
+    auto gap = [this](int width) {
+        auto* spacer = new QWidget(toolBar_);
+        spacer->setFixedWidth(width);
+        longActions_ << toolBar_->addWidget(spacer);
+    };
+    // Both boxes in the bold 12-pixel system font, items 13 pixels high.
+    QFont boxFont(QStringLiteral("MS Sans Serif"));
+    boxFont.setPixelSize(12);
+    boxFont.setBold(true);
+    gap(6);
+    fontNameBox_ = new QFontComboBox(toolBar_);
+    fontNameBox_->setObjectName("fontNameBox");
+    fontNameBox_->setFixedWidth(150);
+    fontNameBox_->setFont(boxFont);
+    fontNameBox_->setStyleSheet(QStringLiteral("QAbstractItemView::item { height: 13px; }"));
+    longActions_ << toolBar_->addWidget(fontNameBox_);
+    gap(12);
+    fontSizeBox_ = new QComboBox(toolBar_);
+    fontSizeBox_->setObjectName("fontSizeBox");
+    fontSizeBox_->setFixedWidth(50);
+    fontSizeBox_->setFont(boxFont);
+    fontSizeBox_->setStyleSheet(QStringLiteral("QAbstractItemView::item { height: 13px; }"));
+    for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36}) fontSizeBox_->addItem(QString::number(size));
+    longActions_ << toolBar_->addWidget(fontSizeBox_);
+    auto chosen = [this] { emit textFontChosen(fontNameBox_->currentFont().family(), fontSizeBox_->currentText().toInt()); };
+    connect(fontNameBox_, &QFontComboBox::currentFontChanged, this, chosen);
+    connect(fontSizeBox_, &QComboBox::currentTextChanged, this, chosen);
+    for (QAction* action : longActions_) action->setVisible(false);
+}
+
+void CMainFrame::setTextEditing(bool editing) {
+    textEditing_ = editing;
+    for (QAction* action : longActions_) action->setVisible(editing);
+    toolBar_->setWindowTitle(editing ? tr("Dynamic Toolbar Long") : tr("Dynamic Toolbar Short"));
 }
 
 void CMainFrame::refreshCommandStates() {

@@ -17,6 +17,9 @@
 #include "render/navigation.h"
 
 class QAction;
+class QComboBox;
+class QFontComboBox;
+class QToolBar;
 class QLabel;
 class QMenu;
 class QSocketNotifier;
@@ -99,9 +102,31 @@ public:
     DirectionToolWindow* directionTool() const { return directionTool_; }
     // A pick of the 3D view, on the interface thread: routed, then the view and the tools follow.
     void picked(const std::optional<PickResult>& pick, bool extend);
+    // The toolbar while a text is edited in place: the short one ("Dynamic Toolbar Short") with
+    // the format buttons, the image button and the font boxes after it ("Dynamic Toolbar Long").
+    enum class TextFormat {
+        Bold, Italic, Underline,
+        AlignLeft, Center, AlignRight, Bullets, Secure,
+        Circle, Square, Colour, Standard,
+        Count
+    };
+    void setTextEditing(bool editing);
+    bool textEditing() const { return textEditing_; }
+    QToolBar* toolBar() const { return toolBar_; }
+    // The long toolbar's actions in bar order (separators and boxes included).
+    const QList<QAction*>& longToolbarActions() const { return longActions_; }
+    QFontComboBox* fontNameBox() const { return fontNameBox_; }
+    QComboBox* fontSizeBox() const { return fontSizeBox_; }
     QMenu* chapterMenu() const { return chapterMenu_; }
     QMenu* languageMenu() const { return languageMenu_; }
     QMenu* viewpointMenu() const { return viewpointMenu_; }
+
+signals:
+    // For the text being edited: a format button, a picture chosen by the image button (its
+    // object name, "references\" and the file's name), a font from the boxes.
+    void textFormatRequested(int format);
+    void textImageChosen(const QString& objectName);
+    void textFontChosen(const QString& face, int size);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -109,6 +134,7 @@ protected:
 
 private:
     void buildMenusAndToolbar();
+    void buildLongToolbar();
     void addCommandActions(QMenu* menu, CommandMenu which);
     void readSteering();
     void onFirstPaint();
@@ -135,6 +161,11 @@ private:
     QLabel* status_[kStatusFieldCount] = {};
     SteeringServer steering_;
     QSocketNotifier* steeringNotifier_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QList<QAction*> longActions_;
+    QFontComboBox* fontNameBox_ = nullptr;
+    QComboBox* fontSizeBox_ = nullptr;
+    bool textEditing_ = false;
     QMenu* chapterMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
     QMenu* viewpointMenu_ = nullptr;

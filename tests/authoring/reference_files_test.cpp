@@ -33,6 +33,28 @@ TEST(ReferenceFiles, FindTheReferencesFolderInAnyCaseAndWithEitherSeparator) {
     EXPECT_FALSE(liesInReferencesFolder(""));
 }
 
+class TextImage : public ::testing::Test {
+protected:
+    void SetUp() override { setPlatform(&platform_); }
+    void TearDown() override { setPlatform(nullptr); }
+    HeadlessPlatform platform_;
+};
+
+TEST_F(TextImage, IsTakenOnlyFromAReferencesFolder) {
+    platform_.queueFileName(std::string("/guides/References/bolt.jpg"));
+    EXPECT_EQ(chooseTextImage("/opt/kinemo/"), "references\\bolt.jpg");
+    ASSERT_EQ(platform_.fileRequests().size(), 1u);
+    EXPECT_EQ(platform_.fileRequests()[0].title, "Select Input Image");
+    EXPECT_EQ(platform_.fileRequests()[0].initialDirectory, "/opt/kinemo/References");
+    EXPECT_EQ(platform_.fileRequests()[0].filter, "Image File (*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif||");
+    platform_.queueFileName(std::string("/guides/pictures/bolt.jpg"));
+    EXPECT_EQ(chooseTextImage("/opt/kinemo/"), std::nullopt);
+    ASSERT_EQ(platform_.messageBoxes().size(), 1u);
+    EXPECT_EQ(platform_.messageBoxes()[0].text, "file must lie in folder references");
+    EXPECT_EQ(chooseTextImage("/opt/kinemo/"), std::nullopt);  // cancelled
+    EXPECT_EQ(platform_.messageBoxes().size(), 1u);
+}
+
 class LogoAndWorkpart : public ::testing::Test {
 protected:
     void SetUp() override { setPlatform(&platform_); }

@@ -8,8 +8,13 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QSignalSpy>
 #include <QToolBar>
+#include <QToolButton>
 
+#include "animation/animation_group.h"
 #include "authoring/command_table.h"
 #include "authoring/engine_session.h"
 #include "core/definitions.h"
@@ -117,7 +122,49 @@ private slots:
             }
             undoStack().clear();
         }
+        // The chapters refer to the scene's nodes: they go first.
+        resetRootChapter();
         destroyCurrentScene();
+        setPlatform(nullptr);
+    }
+
+    void theToolbarGrowsWhileATextIsEditedAndShrinksAfterwards() {
+        QtPlatform platform;
+        setPlatform(&platform);
+        DesktopServices services;
+        CMainFrame frame(platform, services);
+        frame.show();
+        QToolBar* bar = frame.toolBar();
+        auto shown = [bar] {
+            QStringList kinds;
+            for (QAction* action : bar->actions()) {
+                if (!action->isVisible()) continue;
+                if (action->isSeparator())
+                    kinds << "|";
+                else if (bar->widgetForAction(action) && !qobject_cast<QToolButton*>(bar->widgetForAction(action)))
+                    kinds << QString::number(bar->widgetForAction(action)->width());
+                else
+                    kinds << "b";
+            }
+            return kinds.join(' ');
+        };
+        const QString shortBar = shown();
+        QCOMPARE(bar->windowTitle(), QString("Dynamic Toolbar Short"));
+        // open, save | undo, redo | animation structure | the view's turns | about
+        QVERIFY(shortBar.startsWith("b b | b b | b |"));
+        QVERIFY(shortBar.endsWith("| b"));
+        frame.setTextEditing(true);
+        QCOMPARE(bar->windowTitle(), QString("Dynamic Toolbar Long"));
+        QTRY_COMPARE(shown(), shortBar + " | b b b | b b b b b | b b b b | b | 6 150 12 50");
+        QSignalSpy formats(&frame, &CMainFrame::textFormatRequested);
+        frame.longToolbarActions()[1]->trigger();
+        QCOMPARE(formats.size(), 1);
+        QCOMPARE(formats[0][0].toInt(), int(CMainFrame::TextFormat::Bold));
+        QCOMPARE(frame.fontSizeBox()->font().pixelSize(), 12);
+        QVERIFY(frame.fontNameBox()->font().bold());
+        frame.setTextEditing(false);
+        QCOMPARE(shown(), shortBar);
+        QCOMPARE(bar->windowTitle(), QString("Dynamic Toolbar Short"));
         setPlatform(nullptr);
     }
 
