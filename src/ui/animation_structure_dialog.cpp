@@ -309,7 +309,14 @@ void AnimationStructureDialog::logAction(Entry entry) {
     ActionLogger::instance().logCommand(kLoggedEntryFirstId + entry, name, this);
 }
 
-bool AnimationStructureDialog::handleLoggedMessage(std::uint32_t message, std::intptr_t first, std::intptr_t) {
+bool AnimationStructureDialog::handleLoggedMessage(std::uint32_t message, std::intptr_t first, std::intptr_t second) {
+    if (message == kMessageContextMenu) {
+        // The entry chosen from it is a record of its own: the menu itself is not shown again.
+        long x = 0, y = 0;
+        unpackPoint(second, x, y);
+        selectForContextMenu(QPoint(int(x), int(y)));
+        return true;
+    }
     if (message != kMessageCommand || first < kLoggedEntryFirstId || first >= kLoggedEntryFirstId + EntryCount)
         return false;
     const Entry entry = Entry(first - kLoggedEntryFirstId);
@@ -457,11 +464,16 @@ QMenu* AnimationStructureDialog::contextMenuFor(AnimationAtom* item) {
     return menu;
 }
 
-void AnimationStructureDialog::showContextMenu(const QPoint& position) {
+void AnimationStructureDialog::selectForContextMenu(const QPoint& position) {
     const QModelIndex index = tree_->indexAt(position);
     AnimationAtom* item = atomOf(index);
     if (item && !tree_->selectionModel()->isSelected(index))
         tree_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
+void AnimationStructureDialog::showContextMenu(const QPoint& position) {
+    ActionLogger::instance().logContextMenu(this, position.x(), position.y());
+    selectForContextMenu(position);
     QMenu* menu = contextMenuFor(selectedItem());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(tree_->viewport()->mapToGlobal(position));

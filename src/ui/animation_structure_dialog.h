@@ -90,6 +90,8 @@ private:
     void showEngineSelection();
     void updateEntries();
     void showContextMenu(const QPoint& position);
+    // What a right click at position (in the tree's viewport) selects.
+    void selectForContextMenu(const QPoint& position);
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Runs a command of the table and shows a refusal; true when it was done.
     bool runEntryCommand(CommandId command, const CommandArguments& arguments);
