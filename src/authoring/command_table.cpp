@@ -207,6 +207,8 @@ constexpr CommandRow kRows[] = {
      "actionRotateView", "", "", "", false, onHost, nullptr},
     {ViewZoomSpeed, 32628, M::View, true, "Zoom Speed", "Set how fast the view zooms", "", "actionZoomSpeed", "", "",
      "", false, onHost, nullptr},
+    {ViewEyeDistance, 32631, M::View, false, "Eye Distance for Stereo", "Set the distance between the eyes in stereo",
+     "", "actionEyeDistance", "", "", "", false, onHost, nullptr},
     {ViewBlackBackground, 32606, M::View, false, "Black Background", "Make the background black", "",
      "actionBlackBackground", "", "", "", false, onHost, nullptr},
     {ViewCompanyLogo, 32642, M::View, true, "Company Logo", "Choose the company logo shown with the guide", "",

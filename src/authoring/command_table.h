@@ -38,6 +38,7 @@ enum class CommandId : int {
     ViewRotateHorizontal,
     ViewRotateView,
     ViewZoomSpeed,
+    ViewEyeDistance,
     ViewBlackBackground,
     ViewCompanyLogo,
     ViewMachineLogo,

@@ -344,6 +344,8 @@ void CMainFrame::buildLongToolbar() {
     auto chosen = [this] { emit textFontChosen(fontNameBox_->currentFont().family(), fontSizeBox_->currentText().toInt()); };
     connect(fontNameBox_, &QFontComboBox::currentFontChanged, this, chosen);
     connect(fontSizeBox_, &QComboBox::currentTextChanged, this, chosen);
+    for (QComboBox* box : {static_cast<QComboBox*>(fontNameBox_), fontSizeBox_})
+        connect(box, &QComboBox::activated, this, [this](int index) { ActionLogger::instance().logComboSelection(this, index); });
     for (QAction* action : longActions_) action->setVisible(false);
 }
 
@@ -393,6 +395,7 @@ CommandOutcome CMainFrame::hostCommand(CommandId id, const CommandArguments& arg
         case CommandId::ViewRotateHorizontal: rotateByStep(RotationAxis::Horizontal); break;
         case CommandId::ViewRotateView: rotateByStep(RotationAxis::View); break;
         case CommandId::ViewZoomSpeed: askZoomSpeed(); break;
+        case CommandId::ViewEyeDistance: askEyeDistance(); break;
         case CommandId::ViewBlackBackground: blackBackground(); break;
         case CommandId::ViewShowAnimationTiming: showAnimationTiming(); break;
         case CommandId::ViewFloatingChapterDlg: toggleChapterWindow(); break;
@@ -582,6 +585,15 @@ void CMainFrame::askZoomSpeed() {
     if (!value) return;
     viewerView_->setZoomSpeed(*value);
     rememberPreference("ZoomSpeed", *value);
+}
+
+void CMainFrame::askEyeDistance() {
+    const float current = getLayeredFloat(preferencesFile(), "StereoEyeDistance", 100.0f);
+    const auto text = platform_.askText("Eye Distance for Stereo", "Enter Eye Distance for Stereo",
+                                        formatC("%f", double(current)));
+    if (!text) return;
+    // Read with the scene's settings at the next load, as the renderer's stereo passes use it.
+    if (const auto value = valueFromText(*text)) rememberPreference("StereoEyeDistance", *value);
 }
 
 void CMainFrame::blackBackground() { services_.session().setBackground(0.0f, 0.0f, 0.0f); }

@@ -85,6 +85,8 @@ public:
     void rotateByStep(RotationAxis axis);
     // "Zoom Speed": the value window; the value confirmed is used and kept in the preferences.
     void askZoomSpeed();
+    // "Eye Distance for Stereo": the value window; the value confirmed is kept in the preferences.
+    void askEyeDistance();
     void blackBackground();
     void showAnimationTiming();
     // "Floating ChapterDlg": the chapter list moves between the panel and a window of its own.

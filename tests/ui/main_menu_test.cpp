@@ -168,6 +168,22 @@ private slots:
         setPlatform(nullptr);
     }
 
+    void theEyeDistanceConfirmedIsKeptInThePreferences() {
+        QtPlatform platform;
+        setPlatform(&platform);
+        {
+            DesktopServices services;
+            CMainFrame frame(platform, services);
+            platform.setScriptedText(std::string("3.5"));
+            frame.commandAction(CommandId::ViewEyeDistance)->trigger();
+            QCOMPARE(getLayeredFloat(preferencesFile(), "StereoEyeDistance", 100.0f), 3.5f);
+            platform.setScriptedText(std::string("no number"));
+            frame.commandAction(CommandId::ViewEyeDistance)->trigger();
+            QCOMPARE(getLayeredFloat(preferencesFile(), "StereoEyeDistance", 100.0f), 3.5f);
+        }
+        setPlatform(nullptr);
+    }
+
 private:
     QTemporaryDir temp;
 };
