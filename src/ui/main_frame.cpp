@@ -238,6 +238,7 @@ void CMainFrame::buildMenusAndToolbar() {
                  {CommandId::FileSave, QStyle::SP_DialogSaveButton, ""},
                  {CommandId::EditUndo, QStyle::SP_ArrowBack, "edit-undo"},
                  {CommandId::EditRedo, QStyle::SP_ArrowForward, "edit-redo"},
+                 {CommandId::EditAnimationStructure, QStyle::SP_FileDialogDetailedView, ""},
                  {CommandId::ViewFitToWorkpart, QStyle::SP_TitleBarMaxButton, ""},
                  {CommandId::ViewInitialView, QStyle::SP_DirHomeIcon, ""},
                  {CommandId::ViewRotateVertical, QStyle::SP_ArrowRight, ""},
