@@ -221,7 +221,8 @@ void ActionLogger::logContextMenu(const LoggableDialogInterface* window, long x,
     ensureInitialised();
     std::lock_guard lock(mutex_);
     if (!recording_) return;
-    if (const int n = recordedInstance(window); n >= 0) writeLine(contextMenuRecord(window->loggedClassName(), n, x, y));
+    if (const int n = recordedInstance(window); n >= 0)
+        writeLine(contextMenuRecord(window->loggedClassName(), n, x, y));
 }
 
 void ActionLogger::logSelection(const LoggableDialogInterface* window, long value) {
@@ -270,7 +271,8 @@ std::optional<std::string> ActionLogger::doModalLogged(const std::function<std::
     if (recording_) {
         if (savesOutput && result != kDialogCancel && package_) package_->noteOutput(path);
         if (path.find_first_of("\r\n") != std::string::npos)
-            stopRecording("ActionLogger cannot record a file name holding a line break, actions are no longer recorded");
+            stopRecording(
+                "ActionLogger cannot record a file name holding a line break, actions are no longer recorded");
         else
             writeLine(dialogRecord(result, path));
     }

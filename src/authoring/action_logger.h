@@ -110,8 +110,7 @@ public:
     // Every file dialog of the program: while replaying, the answer comes from the log and the
     // dialog is not shown; otherwise show runs it. While recording the answer is recorded, and a
     // saved scene file is noted for the package's comparison. None means cancelled.
-    std::optional<std::string> doModalLogged(const std::function<std::optional<std::string>()>& show,
-                                             bool savesOutput);
+    std::optional<std::string> doModalLogged(const std::function<std::optional<std::string>()>& show, bool savesOutput);
 
     // At the end of the run: writes the package's script and copies (once).
     void writeReplayFileExit();

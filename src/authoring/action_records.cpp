@@ -18,8 +18,8 @@ std::string format(const char* pattern, auto... values) {
 std::string text(std::string_view s) { return std::string(s); }
 
 constexpr std::array<std::string_view, 11> kWindowKinds = {
-    kRecordRegister, kRecordAction,   kRecordText,      kRecordContextMenu, kRecordSelection, kRecordComboSelection,
-    kRecordLeftUp,   kRecordLeftDown, kRecordRightUp,   kRecordRightDown,   kRecordMouseMove};
+    kRecordRegister, kRecordAction,   kRecordText,    kRecordContextMenu, kRecordSelection, kRecordComboSelection,
+    kRecordLeftUp,   kRecordLeftDown, kRecordRightUp, kRecordRightDown,   kRecordMouseMove};
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -74,8 +74,7 @@ std::string comboSelectionRecord(std::string_view className, long instance, long
     return format("%s %s %ld  %ld", text(kRecordComboSelection).c_str(), text(className).c_str(), instance, index);
 }
 
-std::string mouseRecord(std::string_view kind, std::string_view className, long instance, long flags, long x,
-                        long y) {
+std::string mouseRecord(std::string_view kind, std::string_view className, long instance, long flags, long x, long y) {
     return format("%s %s %ld  %ld %ld %ld", text(kind).c_str(), text(className).c_str(), instance, flags, x, y);
 }
 

@@ -84,8 +84,7 @@ ActionReplay::Step ActionReplay::step() {
     }
     if (startsWith(taken, kRecordRegister)) {
         const std::optional<ParsedRecord> record = parseRecord(taken);
-        if (record && !ActionLogger::instance().findGui(int(record->instance), record->className))
-            return Step::Waiting;
+        if (record && !ActionLogger::instance().findGui(int(record->instance), record->className)) return Step::Waiting;
     } else if (!delivery_.readyForNext()) {
         // Asked without the lock: the interface thread may need it to get to rest.
         return Step::Waiting;
@@ -113,7 +112,8 @@ void ActionReplay::process(const std::string& line) {
     }
     if (record->kind == kRecordContextMenu && record->numberCount >= 2) {
         const std::intptr_t point = packPoint(record->numbers[0], record->numbers[1]);
-        delivery_.post([r = *record, point, line] { deliver(r.className, r.instance, kMessageContextMenu, 0, point, line); });
+        delivery_.post(
+            [r = *record, point, line] { deliver(r.className, r.instance, kMessageContextMenu, 0, point, line); });
     } else if (record->kind == kRecordSelection && record->numberCount >= 1) {
         delivery_.post([r = *record, line] {
             LoggableDialogInterface* window = ActionLogger::instance().findGui(int(r.instance), r.className);

@@ -57,7 +57,8 @@ CommandOutcome chooseLogo(CommandHost& host, CommandId id, const CommandArgument
     } else {
         FileDialogRequest request;
         request.mode = FileDialogMode::Open;
-        request.title = company ? "Select Company Logo or Cancel for No Logo" : "Select Machine Logo or Cancel for No Logo";
+        request.title =
+            company ? "Select Company Logo or Cancel for No Logo" : "Select Machine Logo or Cancel for No Logo";
         request.filter = "Image File (*.gif,*.jpg)|*.gif;*.jpg||";
         request.initialDirectory = ensureTrailingBackslash(currentDirectory()) + "References";
         chosen = platform().askFileName(request).value_or("");

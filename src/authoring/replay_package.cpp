@@ -99,8 +99,9 @@ void ReplayPackage::noteOutput(const std::string& path) {
 
 std::optional<std::string> ReplayPackage::script(std::string& error) const {
     const std::string kinemo = withSlash(settings_.kinemoDirectoryFromReplayDirectory);
-    for (std::string_view text : {std::string_view(kinemo), std::string_view(settings_.replayNameExtension),
-                                  std::string_view(settings_.kinemoCommand), std::string_view(settings_.replayComment)}) {
+    for (std::string_view text :
+         {std::string_view(kinemo), std::string_view(settings_.replayNameExtension),
+          std::string_view(settings_.kinemoCommand), std::string_view(settings_.replayComment)}) {
         if (holdsLineBreak(text)) {
             error = "a line break in \"" + std::string(text) + "\"";
             return std::nullopt;

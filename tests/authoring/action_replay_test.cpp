@@ -103,8 +103,8 @@ TEST_F(ActionReplayTest, DeliversEveryKindOfRecordToItsWindowInOrder) {
         "A  CNoSuchWindow 0 1 OnOK\n");
     EXPECT_EQ(runUntilStopped(replay), ActionReplay::Step::End);
     delivery_.runAll();
-    EXPECT_EQ(frame_.received, (std::vector<Message>{{kMessageCommand, 57601, 0, ""},
-                                                     {kMessageSetText, 1000, 0, "one\n\ntwo"}}));
+    EXPECT_EQ(frame_.received,
+              (std::vector<Message>{{kMessageCommand, 57601, 0, ""}, {kMessageSetText, 1000, 0, "one\n\ntwo"}}));
     EXPECT_EQ(view.received, (std::vector<Message>{{kMessageContextMenu, 0, packPoint(10, 20), ""},
                                                    {kMessageLeftDown, 1, packPoint(100, 200), ""},
                                                    {kMessageMouseMove, 1, packPoint(110, 190), ""},
@@ -239,15 +239,18 @@ TEST_F(ActionRecording, WritesEachRecordToTheLogAndItsCopy) {
     EXPECT_EQ(logger.doModalLogged([] { return std::optional<std::string>(); }, false), std::nullopt);
     logger.logText(&frame, 1000, "Value", "two\nlines");
     logger.logMouse(&frame, kRecordLeftDown, 1, 3, 4);
-    logger.logCommand(32600, "", &frame);        // unlogged: diagnostic log only
-    logger.logCommand(1, "OnOK", &stranger);     // not registered: not recorded, the user told
+    logger.logCommand(32600, "", &frame);     // unlogged: diagnostic log only
+    logger.logCommand(1, "OnOK", &stranger);  // not registered: not recorded, the user told
     EXPECT_EQ(platform_.messageBoxes().size(), 1u);
-    const std::string expected = "RE  CMainFrame 0\n"
-                                 "A  CMainFrame 0 57601 OnFileOpen\n"
-                                 "R       1 " + saved + " file\n"
-                                 "R       2  file\n"
-                                 "T  CMainFrame 0 1000 Value, [\"\ntwo\nlines\"]\n"
-                                 "LBDOWN  CMainFrame 0  1 3 4\n";
+    const std::string expected =
+        "RE  CMainFrame 0\n"
+        "A  CMainFrame 0 57601 OnFileOpen\n"
+        "R       1 " +
+        saved +
+        " file\n"
+        "R       2  file\n"
+        "T  CMainFrame 0 1000 Value, [\"\ntwo\nlines\"]\n"
+        "LBDOWN  CMainFrame 0  1 3 4\n";
     EXPECT_EQ(read(folder_.file("runtimeLogs/GuiLog.txt")), expected);
     EXPECT_EQ(read(folder_.file("package/GuiLogTest.txt")), expected);
     // The package's settings replay what was recorded.
@@ -335,7 +338,7 @@ TEST(ReplayPackageScript, QuotesPathsAndRefusesLineBreaks) {
     ActionLoggerSettings settings;
     ReplayPackage package(settings, "/tmp");
     package.noteOutput("/tmp/$(rm -rf x).wrl");
-    package.noteOutput("abc");             // too short for a reference
+    package.noteOutput("abc");  // too short for a reference
     package.noteOutput("/tmp/two\nlines.wrl");
     ASSERT_EQ(package.outputs().size(), 1u);
     std::string error;

@@ -3,14 +3,14 @@
 // the menus built at run time take their ids from their own ranges. Rows added to the table are
 // covered without a change here.
 #include <QAction>
+#include <QComboBox>
+#include <QFontComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QComboBox>
-#include <QFontComboBox>
-#include <QSignalSpy>
 #include <QToolBar>
 #include <QToolButton>
 

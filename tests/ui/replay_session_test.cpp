@@ -26,8 +26,8 @@
 #include "authoring/action_logger.h"
 #include "authoring/engine_session.h"
 #include "core/definitions.h"
-#include "core/undoable_stack.h"
 #include "core/run_command.h"
+#include "core/undoable_stack.h"
 #include "ui/animation_structure_dialog.h"
 #include "ui/kinemo_app.h"
 #include "ui/main_frame.h"
@@ -116,12 +116,13 @@ private slots:
         {
             QFile definitions(folder + "/Definitions.txt");
             QVERIFY(definitions.open(QIODevice::WriteOnly));
-            definitions.write("[Definitions]\n"
-                              "ActionLogger.WriteInterfaceLog=true\n"
-                              "ActionLogger.ReplayDirectory=package\n"
-                              "ActionLogger.KinemoDirectoryFromReplayDirectory=..\n"
-                              "ActionLogger.ReplayComment=example guide session\n"
-                              "ActionLogger.KinemoCommand=" KINEMO_PROGRAM "\n");
+            definitions.write(
+                "[Definitions]\n"
+                "ActionLogger.WriteInterfaceLog=true\n"
+                "ActionLogger.ReplayDirectory=package\n"
+                "ActionLogger.KinemoDirectoryFromReplayDirectory=..\n"
+                "ActionLogger.ReplayComment=example guide session\n"
+                "ActionLogger.KinemoCommand=" KINEMO_PROGRAM "\n");
         }
         const std::filesystem::path before = std::filesystem::current_path();
         std::filesystem::current_path(folder.toStdString());
@@ -202,11 +203,12 @@ private slots:
         QFile log(folder + "/package/GuiLogTest.txt");
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray recorded = log.readAll();
-        for (const char* record : {"RE  CMainFrame 0", "A  CMainFrame 0 57601 OnFileOpen", "A  CCommandView 0 1004 OnPlayForward",
-                                   "A  CMainFrame 0 35001 OnLanguage1", "ST  AnimationStructureDialog 0  ",
-                                   "RE  CValueDialog 0", "T  CValueDialog 0 1000 Value, [\"\nReplayed text\"]",
-                                   "A  CValueDialog 0 1 OnOK", "A  CMainFrame 0 32539 OnEditUndo", "LBDOWN  CViewerView 0  1 ",
-                                   "MOUSEM  CViewerView 0  1 ", "A  CMainFrame 0 32502 OnFileSaveas"})
+        for (const char* record :
+             {"RE  CMainFrame 0", "A  CMainFrame 0 57601 OnFileOpen", "A  CCommandView 0 1004 OnPlayForward",
+              "A  CMainFrame 0 35001 OnLanguage1", "ST  AnimationStructureDialog 0  ", "RE  CValueDialog 0",
+              "T  CValueDialog 0 1000 Value, [\"\nReplayed text\"]", "A  CValueDialog 0 1 OnOK",
+              "A  CMainFrame 0 32539 OnEditUndo", "LBDOWN  CViewerView 0  1 ", "MOUSEM  CViewerView 0  1 ",
+              "A  CMainFrame 0 32502 OnFileSaveas"})
             QVERIFY2(recorded.contains(record), record);
         QVERIFY(recorded.contains(("R       1 " + saved + " file").toUtf8()));
 
