@@ -58,6 +58,13 @@ bool PlayerPanel::handleLoggedMessage(std::uint32_t message, std::intptr_t first
     return true;
 }
 
+void PlayerPanel::selectLogged(std::intptr_t value) {
+    QSlider* slider = value >= kLoggedProgressFirst ? progressSlider_ : speedSlider_;
+    const int position = int(value - (value >= kLoggedProgressFirst ? kLoggedProgressFirst : kLoggedSpeedFirst));
+    if (position < slider->minimum() || position > slider->maximum()) return;
+    slider->setValue(position);
+}
+
 PlayerPanel::PlayerPanel(QWidget* parent) : QWidget(parent) {
     setObjectName("playerPanel");
     ActionLogger::instance().registerDialog(this);
@@ -98,8 +105,15 @@ PlayerPanel::PlayerPanel(QWidget* parent) : QWidget(parent) {
     sliders->addWidget(progressSlider_, 1, 1);
     sliders->addWidget(progressLabel_, 1, 2);
     layout->addLayout(sliders);
-    connect(speedSlider_, &QSlider::valueChanged, this, &PlayerPanel::speedMoved);
-    connect(progressSlider_, &QSlider::valueChanged, this, &PlayerPanel::progressMoved);
+    // The panel's own updates are quiet: a change here is the reader's, and is recorded.
+    connect(speedSlider_, &QSlider::valueChanged, this, [this](int position) {
+        ActionLogger::instance().logSelection(this, kLoggedSpeedFirst + position);
+        emit speedMoved(position);
+    });
+    connect(progressSlider_, &QSlider::valueChanged, this, [this](int position) {
+        ActionLogger::instance().logSelection(this, kLoggedProgressFirst + position);
+        emit progressMoved(position);
+    });
 
     chapterList_ = new QListWidget(this);
     chapterList_->setObjectName("chapterList");

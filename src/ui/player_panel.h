@@ -31,6 +31,11 @@ public:
     std::string loggedClassName() const override { return "CCommandView"; }
     // A replayed button press.
     bool handleLoggedMessage(std::uint32_t message, std::intptr_t first, std::intptr_t second) override;
+    // A replayed slider position: the speed slider's as kLoggedSpeedFirst + position, the progress
+    // slider's as kLoggedProgressFirst + position.
+    void selectLogged(std::intptr_t value) override;
+    static constexpr int kLoggedSpeedFirst = 0;
+    static constexpr int kLoggedProgressFirst = 1000;
     // A press of button b as the reader's click makes it: recorded, then reported.
     void press(int b);
 

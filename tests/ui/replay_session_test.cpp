@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QSlider>
 #include <QStandardItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,7 +149,9 @@ private slots:
             QTRY_VERIFY(session.currentChapter() != nullptr);
             QTRY_VERIFY_WITH_TIMEOUT(session.rendererRunning(), 20000);
 
-            // Play the first chapter to its first stop.
+            // The reader's speed, then the first chapter to its first stop.
+            QSlider* speed = frame->playerPanel()->speedSlider();
+            speed->setValue(speed->maximum());
             QTest::mouseClick(frame->playerPanel()->button(PlayerPanel::Button::PlayForward), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(!session.playback()->isPlaying(), 60000);
 
@@ -205,8 +208,8 @@ private slots:
         const QByteArray recorded = log.readAll();
         for (const char* record :
              {"RE  CMainFrame 0", "A  CMainFrame 0 57601 OnFileOpen", "A  CCommandView 0 1004 OnPlayForward",
-              "A  CMainFrame 0 35001 OnLanguage1", "ST  AnimationStructureDialog 0  ", "RE  CValueDialog 0",
-              "T  CValueDialog 0 1000 Value, [\"\nReplayed text\"]", "A  CValueDialog 0 1 OnOK",
+              "ST  CCommandView 0  100", "A  CMainFrame 0 35001 OnLanguage1", "ST  AnimationStructureDialog 0  ",
+              "RE  CValueDialog 0", "T  CValueDialog 0 1000 Value, [\"\nReplayed text\"]", "A  CValueDialog 0 1 OnOK",
               "A  CMainFrame 0 32539 OnEditUndo", "LBDOWN  CViewerView 0  1 ", "MOUSEM  CViewerView 0  1 ",
               "A  CMainFrame 0 32502 OnFileSaveas"})
             QVERIFY2(recorded.contains(record), record);
