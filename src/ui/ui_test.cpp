@@ -2,6 +2,8 @@
 // other threads, steering records arriving through the event loop, and frames reaching the view.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QDir>
 #include <QMenu>
 #include <QMessageBox>
@@ -27,6 +29,8 @@
 #include "core/undoable_stack.h"
 #include "render/navigation.h"
 #include "render/renderer.h"
+#include "authoring/action_records.h"
+#include "ui/control_recorder.h"
 #include "ui/desktop_services.h"
 #include "ui/kinemo_app.h"
 #include "ui/main_frame.h"
@@ -344,6 +348,46 @@ private slots:
         QVERIFY(!undo->isEnabled());
         QVERIFY(!frame.windowTitle().endsWith(" *"));
         setPlatform(nullptr);
+    }
+
+    // A tool window's buttons and box are recorded and a replay works them again.
+    void toolWindowControlsAreRecordedAndReplayed() {
+        class Panel : public QWidget, public LoggableDialogInterface {
+        public:
+            std::string loggedClassName() const override { return "TestPanel"; }
+        } panel;
+        auto* first = new QPushButton("First", &panel);
+        auto* second = new QPushButton("Second", &panel);
+        auto* box = new QComboBox(&panel);
+        box->addItems({"a", "b", "c"});
+        int clicks[2] = {0, 0};
+        connect(first, &QPushButton::clicked, [&] { ++clicks[0]; });
+        connect(second, &QPushButton::clicked, [&] { ++clicks[1]; });
+        ControlRecorder recorder(panel);
+        recorder.addButton(first, "First");
+        recorder.addButton(second, "Second");
+        recorder.setComboBox(box);
+
+        ActionLogger::instance().reset();
+        ActionLoggerSettings settings;
+        settings.writeInterfaceLog = true;
+        settings.replayDirectory = "package";
+        ActionLogger::instance().initialise(settings, temp.path().toStdString());
+        ActionLogger::instance().registerDialog(&panel);
+        second->click();
+        emit box->activated(1);
+        QFile log(temp.path() + "/runtimeLogs/GuiLog.txt");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), QByteArray("RE  TestPanel 0\nA  TestPanel 0 2001 OnSecond\nST  TestPanel 0  1\n"));
+
+        QVERIFY(recorder.handle(kMessageCommand, ControlRecorder::kFirstId));
+        QCOMPARE(clicks[0], 1);
+        QVERIFY(!recorder.handle(kMessageCommand, ControlRecorder::kFirstId + 2));
+        recorder.select(2);
+        QCOMPARE(box->currentIndex(), 2);
+        recorder.select(7);
+        QCOMPARE(box->currentIndex(), 2);
+        ActionLogger::instance().reset();
     }
 
 private:
