@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 #include <thread>
 
+#include "animation/animation_group.h"
 #include "animation/playback.h"
 #include "animation/player_panel_model.h"
 #include "core/definitions.h"
@@ -29,6 +30,7 @@
 #include "core/undoable_stack.h"
 #include "render/navigation.h"
 #include "render/renderer.h"
+#include "scene/scene.h"
 #include "authoring/action_records.h"
 #include "ui/control_recorder.h"
 #include "ui/desktop_services.h"
@@ -347,6 +349,29 @@ private slots:
         }
         QVERIFY(!undo->isEnabled());
         QVERIFY(!frame.windowTitle().endsWith(" *"));
+        setPlatform(nullptr);
+    }
+
+    // A document opened before the view is first painted is not read again then: its edits stay.
+    void aDocumentOpenedBeforeTheFirstPaintIsNotReadAgain() {
+        QtPlatform platform;
+        setPlatform(&platform);
+        {
+            DesktopServices services;
+            CMainFrame frame(platform, services);
+            frame.takeCommandLine("", "/usr/bin/kinemo");
+            QVERIFY(frame.logic().openDocument(KINEMO_EXAMPLE_GUIDE));
+            int applied = 0;
+            QVERIFY(undoStack().apply(std::make_unique<CountedEdit>(applied)));
+            QSignalSpy painted(frame.viewerView(), &ViewerView::firstPainted);
+            frame.initialise(readWindowSizeSettings());
+            QTRY_COMPARE(painted.size(), 1);
+            QCoreApplication::processEvents();
+            QVERIFY(undoStack().canUndo());
+            undoStack().clear();
+        }
+        resetRootChapter();
+        destroyCurrentScene();
         setPlatform(nullptr);
     }
 
