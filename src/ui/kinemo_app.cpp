@@ -44,6 +44,7 @@ CKinemoApp::CKinemoApp() = default;
 CKinemoApp::~CKinemoApp() {
     // No replayed action may reach the windows as they go.
     ActionLogger::instance().stopReplay();
+    ActionLogger::instance().setDelivery(nullptr);
     mainFrame_.reset();
     if (services_) {
         // Normally done by the close already; after a fatal driver error it happens here.

@@ -210,7 +210,6 @@ void CMainFrame::buildMenusAndToolbar() {
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     edit->setObjectName("editMenu");
     addCommandActions(edit, CommandMenu::Edit);
-    // The labels name the operation to take back or do again, fresh each time the menu opens.
     QMenu* view = menuBar()->addMenu(tr("&View"));
     addCommandActions(view, CommandMenu::View);
     // Labels and states follow the document and the undo stack: fresh each time a menu opens.
@@ -305,17 +304,14 @@ void CMainFrame::buildLongToolbar() {
         action->setToolTip(tr(button.tip));
         action->setStatusTip(tr(button.tip));
         const int format = int(button.format);
-        connect(action, &QAction::triggered, this, [this, format] { emit textFormatRequested(format); });
+        connect(action, &QAction::triggered, this, [this, format] { runTextToolbarButton(kTextFormatFirstId + format); });
         longActions_ << action;
     }
     separate();
     QAction* image = toolBar_->addAction(tr("Image"));
     image->setObjectName("textImage");
     image->setStatusTip(tr("Insert a picture from the References folder"));
-    connect(image, &QAction::triggered, this, [this] {
-        if (const std::optional<std::string> name = chooseTextImage(logic_.programDirectory))
-            emit textImageChosen(toQt(*name));
-    });
+    connect(image, &QAction::triggered, this, [this] { runTextToolbarButton(kTextImageId); });
     longActions_ << image;
     separate();
     auto gap = [this](int width) {
@@ -348,6 +344,18 @@ void CMainFrame::buildLongToolbar() {
     for (QComboBox* box : {static_cast<QComboBox*>(fontNameBox_), fontSizeBox_})
         connect(box, &QComboBox::activated, this, [this](int index) { ActionLogger::instance().logComboSelection(this, index); });
     for (QAction* action : longActions_) action->setVisible(false);
+}
+
+void CMainFrame::runTextToolbarButton(int commandId) {
+    const bool isImage = commandId == kTextImageId;
+    ActionLogger::instance().logCommand(
+        commandId, isImage ? "OnTextImage" : "OnTextFormat" + std::to_string(commandId - kTextFormatFirstId), this);
+    if (!isImage) {
+        emit textFormatRequested(commandId - kTextFormatFirstId);
+        return;
+    }
+    if (const std::optional<std::string> name = chooseTextImage(logic_.programDirectory))
+        emit textImageChosen(toQt(*name));
 }
 
 void CMainFrame::setTextEditing(bool editing) {
@@ -461,6 +469,10 @@ void CMainFrame::carryOut(int commandId) {
 
 bool CMainFrame::handleLoggedMessage(std::uint32_t message, std::intptr_t first, std::intptr_t) {
     if (message != kMessageCommand) return false;
+    if (first == kTextImageId || (first >= kTextFormatFirstId && first < kTextFormatFirstId + int(TextFormat::Count))) {
+        runTextToolbarButton(int(first));
+        return true;
+    }
     carryOut(int(first));
     return true;
 }

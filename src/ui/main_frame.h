@@ -113,6 +113,9 @@ public:
         Count
     };
     void setTextEditing(bool editing);
+    // The action log's ids of the format buttons (plus their TextFormat) and of the image button.
+    static constexpr int kTextFormatFirstId = 33200;
+    static constexpr int kTextImageId = 33220;
     bool textEditing() const { return textEditing_; }
     QToolBar* toolBar() const { return toolBar_; }
     // The long toolbar's actions in bar order (separators and boxes included).
@@ -137,6 +140,8 @@ protected:
 private:
     void buildMenusAndToolbar();
     void buildLongToolbar();
+    // A button of the long toolbar: recorded, then carried out.
+    void runTextToolbarButton(int commandId);
     void addCommandActions(QMenu* menu, CommandMenu which);
     void readSteering();
     void onFirstPaint();

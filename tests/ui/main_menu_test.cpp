@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "animation/animation_group.h"
+#include "authoring/action_records.h"
 #include "authoring/command_table.h"
 #include "authoring/engine_session.h"
 #include "core/definitions.h"
@@ -160,6 +161,11 @@ private slots:
         frame.longToolbarActions()[1]->trigger();
         QCOMPARE(formats.size(), 1);
         QCOMPARE(formats[0][0].toInt(), int(CMainFrame::TextFormat::Bold));
+        // Replayed, a format button acts as when pressed.
+        QVERIFY(frame.handleLoggedMessage(kMessageCommand,
+                                          CMainFrame::kTextFormatFirstId + int(CMainFrame::TextFormat::Square), 0));
+        QCOMPARE(formats.size(), 2);
+        QCOMPARE(formats[1][0].toInt(), int(CMainFrame::TextFormat::Square));
         QCOMPARE(frame.fontSizeBox()->font().pixelSize(), 12);
         QVERIFY(frame.fontNameBox()->font().bold());
         frame.setTextEditing(false);
