@@ -8,6 +8,7 @@
 #include "authoring/engine_session.h"
 #include "authoring/motion_table.h"
 #include "authoring/picking.h"
+#include "authoring/reference_files.h"
 #include "authoring/replace_by_workpart.h"
 #include "authoring/structure_editor.h"
 #include "authoring/text_areas.h"
@@ -181,6 +182,8 @@ constexpr CommandRow kRows[] = {
      textAreaCommand, nullptr},
     {FileExportSecureTexts, 32597, M::File, false, "Export Secure Texts", "Write the secure text segments", "",
      "actionExportSecureTexts", "", "", "", false, textAreaCommand, nullptr},
+    {FileSaveWorkpart, 32546, M::File, false, "Save Workpart...", "Save the selected workpart as a scene file of its own",
+     "", "actionSaveWorkpart", "OnSaveWorkpart", "save-workpart", "NAME", false, saveSelectedWorkpart, nullptr},
     {FileExportMoves, 32678, M::File, true, "Export Moves", "Write the motions to a table", "", "actionExportMoves",
      "", "", "", false, exportMotionTable, nullptr},
     {FileImportMoves, 32679, M::File, false, "Import Moves", "Read the motions back from a table", "",
@@ -221,8 +224,14 @@ constexpr CommandRow kRows[] = {
      "actionRotateView", "", "", "", false, onHost, nullptr},
     {ViewZoomSpeed, 32628, M::View, true, "Zoom Speed", "Set how fast the view zooms", "", "actionZoomSpeed", "", "",
      "", false, onHost, nullptr},
+    {ViewEyeDistance, 32631, M::View, false, "Eye Distance for Stereo", "Set the distance between the eyes in stereo",
+     "", "actionEyeDistance", "", "", "", false, onHost, nullptr},
     {ViewBlackBackground, 32606, M::View, false, "Black Background", "Make the background black", "",
      "actionBlackBackground", "", "", "", false, onHost, nullptr},
+    {ViewCompanyLogo, 32642, M::View, true, "Company Logo", "Choose the company logo shown with the guide", "",
+     "actionCompanyLogo", "", "company-logo", "PATH", false, chooseLogo, nullptr},
+    {ViewMachineLogo, 32643, M::View, false, "Machine Logo", "Choose the machine logo shown with the guide", "",
+     "actionMachineLogo", "", "machine-logo", "PATH", false, chooseLogo, nullptr},
     {ViewShowAnimationTiming, 32684, M::View, true, "Show Animation Timing", "Show the timing of the chapter's steps",
      "", "actionShowAnimationTiming", "", "", "", false, onHost, nullptr},
     {ViewFloatingChapterDlg, 32968, M::View, false, "Floating ChapterDlg",
@@ -301,9 +310,9 @@ constexpr bool rowsFollowIds() {
 static_assert(rowsFollowIds(), "every CommandId has its row, in enumeration order, with a handler");
 
 constexpr CommandId kToolbar[] = {FileOpen,          FileSave,        Count,           EditUndo,
-                                  EditRedo,          Count,           ViewFitToWorkpart, ViewInitialView,
-                                  ViewRotateVertical, ViewRotateHorizontal, ViewRotateView, Count,
-                                  HelpAbout};
+                                  EditRedo,          Count,           EditAnimationStructure, Count,
+                                  ViewFitToWorkpart, ViewInitialView, ViewRotateVertical, ViewRotateHorizontal,
+                                  ViewRotateView,    Count,           HelpAbout};
 
 constexpr CommandId kStructureEdit[] = {StructureNewChapter, Count, StructureCut, StructureCopy, StructurePaste,
                                         Count, StructureMoveUp, StructureMoveDown, Count, StructureRenameChapter,

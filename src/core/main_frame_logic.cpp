@@ -171,6 +171,7 @@ bool MainFrameLogic::saveDocumentAs(bool pack) {
     request.initialDirectory = documentDirectory;
     request.initialFileName = old.empty() ? std::string() : withoutExtension(old);
     request.overwritePrompt = true;
+    request.savesDocument = !pack;
     auto chosen = platform().askFileName(request);
     if (!chosen || chosen->empty()) return false;
     const std::string target = absolutePath(*chosen);

@@ -38,6 +38,8 @@ struct FileDialogRequest {
     std::string initialDirectory;
     std::string initialFileName;
     bool overwritePrompt = false;
+    // The dialog names a scene file to be written: a recorded run compares it on replay.
+    bool savesDocument = false;
 };
 
 struct WindowRect {

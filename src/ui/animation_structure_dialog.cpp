@@ -27,6 +27,8 @@
 #include "text/translator.h"
 #include "ui/qt_platform.h"
 #include "ui/rich_text_dialog.h"
+#include "ui/value_window.h"
+#include "authoring/action_records.h"
 
 namespace kinemo {
 
@@ -95,10 +97,7 @@ AnimationStructureDialog::AnimationStructureDialog(CommandHost& host, QWidget* p
     setObjectName("AnimationStructureDialog");
     setWindowTitle(tr("Animation Structure"));
     askText = [this](const QString& title, const QString& prompt, const QString& value) -> std::optional<QString> {
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, value, &ok);
-        if (!ok) return std::nullopt;
-        return text;
+        return askValue(this, title, prompt, value);
     };
 
     askMarkup = [this](const QString& title, const std::string& markup) { return RichTextDialog::edit(this, title, markup); };
@@ -219,6 +218,7 @@ void AnimationStructureDialog::showEngineSelection() {
 
 void AnimationStructureDialog::treeSelectionChanged() {
     if (syncing_) return;
+    logTreeSelection();
     const QModelIndexList rows = tree_->selectionModel()->selectedIndexes();
     AnimationAtom* focus = atomOf(tree_->selectionModel()->currentIndex());
     if (rows.isEmpty()) {
@@ -305,13 +305,62 @@ void AnimationStructureDialog::updateEntries() {
 }
 
 void AnimationStructureDialog::logAction(Entry entry) {
-    if (*kEntries[entry].actionName) {
-        logLine(std::string("AnimationStructureDialog: ") + kEntries[entry].actionName);
+    // Entries without a name of their own are recorded under their menu action's name, so that a
+    // replay repeats them too.
+    std::string name = kEntries[entry].actionName;
+    const CommandId command = kEntries[entry].command;
+    if (name.empty() && command != CommandId::Count) name = commandRow(command).objectName;
+    logLine("AnimationStructureDialog: " + name);
+    ActionLogger::instance().logCommand(kLoggedEntryFirstId + entry, name, this);
+}
+
+bool AnimationStructureDialog::handleLoggedMessage(std::uint32_t message, std::intptr_t first, std::intptr_t second) {
+    if (message == kMessageContextMenu) {
+        // The entry chosen from it is a record of its own: the menu itself is not shown again.
+        long x = 0, y = 0;
+        unpackPoint(second, x, y);
+        selectForContextMenu(QPoint(int(x), int(y)));
+        return true;
+    }
+    if (message != kMessageCommand || first < kLoggedEntryFirstId || first >= kLoggedEntryFirstId + EntryCount)
+        return false;
+    const Entry entry = Entry(first - kLoggedEntryFirstId);
+    if (entry == UpdateVisibility)
+        visibilityBox_->toggle();
+    else
+        trigger(entry);
+    return true;
+}
+
+namespace {
+
+// The rows of the tree in the order they are shown, chapters before their steps.
+void collectRows(const QStandardItem* parent, std::vector<QModelIndex>& out) {
+    for (int i = 0; i < parent->rowCount(); ++i) {
+        const QStandardItem* row = parent->child(i);
+        out.push_back(row->index());
+        collectRows(row, out);
+    }
+}
+
+}  // namespace
+
+void AnimationStructureDialog::selectLogged(std::intptr_t value) {
+    std::vector<QModelIndex> rows;
+    collectRows(model_->invisibleRootItem(), rows);
+    if (value < 0 || std::size_t(value) >= rows.size()) {
+        logLine(formatC("AnimationStructureDialog: no row %ld to select", long(value)));
         return;
     }
-    const CommandId command = kEntries[entry].command;
-    logLine(formatC("unlogged action %ld in AnimationStructureDialog",
-                    long(command == CommandId::Count ? 0 : commandRow(command).number)));
+    tree_->selectionModel()->setCurrentIndex(rows[std::size_t(value)], QItemSelectionModel::ClearAndSelect);
+}
+
+void AnimationStructureDialog::logTreeSelection() {
+    const QModelIndex current = tree_->selectionModel()->currentIndex();
+    std::vector<QModelIndex> rows;
+    collectRows(model_->invisibleRootItem(), rows);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i] == current) ActionLogger::instance().logSelection(this, long(i));
 }
 
 bool AnimationStructureDialog::runEntryCommand(CommandId command, const CommandArguments& arguments) {
@@ -426,11 +475,16 @@ QMenu* AnimationStructureDialog::contextMenuFor(AnimationAtom* item) {
     return menu;
 }
 
-void AnimationStructureDialog::showContextMenu(const QPoint& position) {
+void AnimationStructureDialog::selectForContextMenu(const QPoint& position) {
     const QModelIndex index = tree_->indexAt(position);
     AnimationAtom* item = atomOf(index);
     if (item && !tree_->selectionModel()->isSelected(index))
         tree_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
+void AnimationStructureDialog::showContextMenu(const QPoint& position) {
+    ActionLogger::instance().logContextMenu(this, position.x(), position.y());
+    selectForContextMenu(position);
     QMenu* menu = contextMenuFor(selectedItem());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(tree_->viewport()->mapToGlobal(position));

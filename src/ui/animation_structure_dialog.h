@@ -56,6 +56,12 @@ public:
     ~AnimationStructureDialog() override;
 
     std::string loggedClassName() const override { return "AnimationStructureDialog"; }
+    // A replayed entry (command message with the entry's logged id) or tree row (its position in
+    // the tree as shown).
+    bool handleLoggedMessage(std::uint32_t message, std::intptr_t first, std::intptr_t second) override;
+    void selectLogged(std::intptr_t value) override;
+    // The log's command id of entry e is this plus e.
+    static constexpr int kLoggedEntryFirstId = 37000;
 
     // The tree shows the chapter tree anew and the editing selection; the entries follow.
     void refresh();
@@ -86,11 +92,14 @@ private:
     void showEngineSelection();
     void updateEntries();
     void showContextMenu(const QPoint& position);
+    // What a right click at position (in the tree's viewport) selects.
+    void selectForContextMenu(const QPoint& position);
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Runs a command of the table and shows a refusal; true when it was done.
     bool runEntryCommand(CommandId command, const CommandArguments& arguments);
     bool showOutcome(const CommandOutcome& outcome);
     void logAction(Entry entry);
+    void logTreeSelection();
     void toggleVisibilityUpdate(bool checked);
 
     CommandHost& host_;

@@ -10,6 +10,7 @@
 
 #include "animation/playback.h"
 #include "authoring/text_areas.h"
+#include "authoring/action_logger.h"
 #include "core/definitions.h"
 #include "core/messages.h"
 #include "core/platform.h"
@@ -19,6 +20,7 @@
 #include "ui/text_area_windows.h"
 #include "ui/main_frame.h"
 #include "ui/qt_platform.h"
+#include "ui/replay_delivery.h"
 #include "ui/viewer_view.h"
 
 namespace kinemo {
@@ -42,6 +44,9 @@ std::string executablePathOf(const char* argv0) {
 CKinemoApp::CKinemoApp() = default;
 
 CKinemoApp::~CKinemoApp() {
+    // No replayed action may reach the windows as they go.
+    ActionLogger::instance().stopReplay();
+    ActionLogger::instance().setDelivery(nullptr);
     mainFrame_.reset();
     if (services_) {
         // Normally done by the close already; after a fatal driver error it happens here.
@@ -66,6 +71,13 @@ bool CKinemoApp::initInstance(const std::string& argumentText, const std::string
     platform_ = std::make_unique<QtPlatform>();
     setPlatform(platform_.get());
     openLogFile("Kinemo_Viewer_Log.txt");
+    // Recording and replay as the settings say, before the first window registers.
+    replayDelivery_ = std::make_unique<QtReplayDelivery>(platform_.get(), [this] {
+        Playback* playback = services_ ? services_->playback() : nullptr;
+        return !(playback && playback->isPlaying());
+    });
+    ActionLogger::instance().setDelivery(replayDelivery_.get());
+    ActionLogger::instance().initialise(ActionLoggerSettings::fromDefinitions());
     const WindowSizeSettings size = readWindowSizeSettings();
     // The speed slider's range, before the panel opens and clamps the speed into it.
     readSpeedLimits();

@@ -11,6 +11,7 @@ namespace kinemo {
 class CMainFrame;
 class DesktopServices;
 class QtPlatform;
+class QtReplayDelivery;
 
 class CKinemoApp {
 public:
@@ -26,6 +27,7 @@ public:
 
 private:
     std::unique_ptr<QtPlatform> platform_;
+    std::unique_ptr<QtReplayDelivery> replayDelivery_;
     std::unique_ptr<DesktopServices> services_;
     std::unique_ptr<CMainFrame> mainFrame_;
     int exitStatus_ = 0;

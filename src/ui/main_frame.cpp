@@ -5,6 +5,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFontComboBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
@@ -19,9 +21,11 @@
 #include <QToolBar>
 
 #include "animation/animation_group.h"
+#include "authoring/action_records.h"
 #include "authoring/command_table.h"
 #include "authoring/pdf_export_session.h"
 #include "authoring/picking.h"
+#include "authoring/reference_files.h"
 #include "core/undoable_stack.h"
 #include "animation/player_panel_model.h"
 #include "core/definitions.h"
@@ -164,6 +168,7 @@ EngineSession& CMainFrame::session() { return services_.session(); }
 
 CMainFrame::~CMainFrame() {
     ActionLogger::instance().unRegisterDialog(this);
+    ActionLogger::instance().writeReplayFileExit();
     services_.session().undoStack().setChangeListener({});
     delete steeringNotifier_;  // before the socket it watches is closed
     steeringNotifier_ = nullptr;
@@ -185,6 +190,7 @@ void CMainFrame::addCommandActions(QMenu* menu, CommandMenu which) {
         if (row.separatorBefore) menu->addSeparator();
         QAction* action = menu->addAction(toQt(row.label));
         action->setObjectName(QString::fromLatin1(row.objectName));
+        action->setData(row.number);
         if (*row.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
         if (*row.statusTip) {
             action->setStatusTip(toQt(row.statusTip));
@@ -192,7 +198,7 @@ void CMainFrame::addCommandActions(QMenu* menu, CommandMenu which) {
         }
         action->setCheckable(row.checkable);
         const CommandId id = row.id;
-        connect(action, &QAction::triggered, this, [this, id] { runCommand(*this, id); });
+        connect(action, &QAction::triggered, this, [this, id] { carryOut(commandRow(id).number); });
         commandActions_[std::size_t(id)] = action;
     }
 }
@@ -207,10 +213,10 @@ void CMainFrame::buildMenusAndToolbar() {
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     edit->setObjectName("editMenu");
     addCommandActions(edit, CommandMenu::Edit);
-    // The labels name the operation to take back or do again, fresh each time the menu opens.
-    connect(edit, &QMenu::aboutToShow, this, [this] { refreshUndoRedo(); });
     QMenu* view = menuBar()->addMenu(tr("&View"));
     addCommandActions(view, CommandMenu::View);
+    // Labels and states follow the document and the undo stack: fresh each time a menu opens.
+    for (QMenu* menu : {file, edit, view}) connect(menu, &QMenu::aboutToShow, this, [this] { refreshCommandStates(); });
 
     chapterMenu_ = menuBar()->addMenu(tr("&Chapters"));
     chapterMenu_->setObjectName("chapterMenu");
@@ -224,6 +230,7 @@ void CMainFrame::buildMenusAndToolbar() {
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     addCommandActions(help, CommandMenu::Help);
+    connect(help, &QMenu::aboutToShow, this, [this] { refreshCommandStates(); });
 
     const struct {
         CommandId id;
@@ -233,6 +240,7 @@ void CMainFrame::buildMenusAndToolbar() {
                  {CommandId::FileSave, QStyle::SP_DialogSaveButton, ""},
                  {CommandId::EditUndo, QStyle::SP_ArrowBack, "edit-undo"},
                  {CommandId::EditRedo, QStyle::SP_ArrowForward, "edit-redo"},
+                 {CommandId::EditAnimationStructure, QStyle::SP_FileDialogDetailedView, ""},
                  {CommandId::ViewFitToWorkpart, QStyle::SP_TitleBarMaxButton, ""},
                  {CommandId::ViewInitialView, QStyle::SP_DirHomeIcon, ""},
                  {CommandId::ViewRotateVertical, QStyle::SP_ArrowRight, ""},
@@ -253,6 +261,7 @@ void CMainFrame::buildMenusAndToolbar() {
     chapterWindowAction_ = commandAction(CommandId::ViewFloatingChapterDlg);
 
     QToolBar* bar = addToolBar(tr("Dynamic Toolbar Short"));
+    toolBar_ = bar;
     bar->setObjectName("toolbar");
     bar->setMovable(false);
     for (CommandId id : toolbarCommands()) {
@@ -261,9 +270,107 @@ void CMainFrame::buildMenusAndToolbar() {
         else
             bar->addAction(commandAction(id));
     }
+    buildLongToolbar();
     refreshUndoRedo();
     // The menus exist from here on: the dynamic ones are located.
     logic_.rebuildDynamicMenus();
+}
+
+void CMainFrame::buildLongToolbar() {
+    struct Button {
+        TextFormat format;
+        const char* label;
+        const char* tip;
+    };
+    // Three groups: character effects, paragraphs and secure text, enclosed characters and colour.
+    static constexpr Button kButtons[] = {
+        {TextFormat::Bold, "B", "Bold"},
+        {TextFormat::Italic, "I", "Italic"},
+        {TextFormat::Underline, "U", "Underline"},
+        {TextFormat::AlignLeft, "Left", "Align the paragraph left"},
+        {TextFormat::Center, "Center", "Center the paragraph"},
+        {TextFormat::AlignRight, "Right", "Align the paragraph right"},
+        {TextFormat::Bullets, "Bullets", "Bullets before the paragraphs"},
+        {TextFormat::Secure, "Secure", "Mark the selection as secure text"},
+        {TextFormat::Circle, "(1)", "Draw the selected characters in a circle"},
+        {TextFormat::Square, "[1]", "Draw the selected characters in a square"},
+        {TextFormat::Colour, "Colour", "Colour of the selected text"},
+        {TextFormat::Standard, "Standard", "Back to the standard format"},
+    };
+    static_assert(std::size(kButtons) == std::size_t(TextFormat::Count), "one button per format");
+    auto separate = [this] { longActions_ << toolBar_->addSeparator(); };
+    separate();
+    for (const Button& button : kButtons) {
+        if (button.format == TextFormat::AlignLeft || button.format == TextFormat::Circle) separate();
+        QAction* action = toolBar_->addAction(tr(button.label));
+        action->setObjectName(QStringLiteral("textFormat%1").arg(int(button.format)));
+        action->setToolTip(tr(button.tip));
+        action->setStatusTip(tr(button.tip));
+        const int format = int(button.format);
+        connect(action, &QAction::triggered, this, [this, format] { runTextToolbarButton(kTextFormatFirstId + format); });
+        longActions_ << action;
+    }
+    separate();
+    QAction* image = toolBar_->addAction(tr("Image"));
+    image->setObjectName("textImage");
+    image->setStatusTip(tr("Insert a picture from the References folder"));
+    connect(image, &QAction::triggered, this, [this] { runTextToolbarButton(kTextImageId); });
+    longActions_ << image;
+    separate();
+    auto gap = [this](int width) {
+        auto* spacer = new QWidget(toolBar_);
+        spacer->setFixedWidth(width);
+        longActions_ << toolBar_->addWidget(spacer);
+    };
+    // Both boxes in the bold 12-pixel system font, items 13 pixels high.
+    QFont boxFont(QStringLiteral("MS Sans Serif"));
+    boxFont.setPixelSize(12);
+    boxFont.setBold(true);
+    gap(6);
+    fontNameBox_ = new QFontComboBox(toolBar_);
+    fontNameBox_->setObjectName("fontNameBox");
+    fontNameBox_->setFixedWidth(150);
+    fontNameBox_->setFont(boxFont);
+    fontNameBox_->setStyleSheet(QStringLiteral("QAbstractItemView::item { height: 13px; }"));
+    longActions_ << toolBar_->addWidget(fontNameBox_);
+    gap(12);
+    fontSizeBox_ = new QComboBox(toolBar_);
+    fontSizeBox_->setObjectName("fontSizeBox");
+    fontSizeBox_->setFixedWidth(50);
+    fontSizeBox_->setFont(boxFont);
+    fontSizeBox_->setStyleSheet(QStringLiteral("QAbstractItemView::item { height: 13px; }"));
+    for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36}) fontSizeBox_->addItem(QString::number(size));
+    longActions_ << toolBar_->addWidget(fontSizeBox_);
+    auto chosen = [this] { emit textFontChosen(fontNameBox_->currentFont().family(), fontSizeBox_->currentText().toInt()); };
+    connect(fontNameBox_, &QFontComboBox::currentFontChanged, this, chosen);
+    connect(fontSizeBox_, &QComboBox::currentTextChanged, this, chosen);
+    for (QComboBox* box : {static_cast<QComboBox*>(fontNameBox_), fontSizeBox_})
+        connect(box, &QComboBox::activated, this, [this](int index) { ActionLogger::instance().logComboSelection(this, index); });
+    for (QAction* action : longActions_) action->setVisible(false);
+}
+
+void CMainFrame::runTextToolbarButton(int commandId) {
+    const bool isImage = commandId == kTextImageId;
+    ActionLogger::instance().logCommand(
+        commandId, isImage ? "OnTextImage" : "OnTextFormat" + std::to_string(commandId - kTextFormatFirstId), this);
+    if (!isImage) {
+        emit textFormatRequested(commandId - kTextFormatFirstId);
+        return;
+    }
+    if (const std::optional<std::string> name = chooseTextImage(logic_.programDirectory))
+        emit textImageChosen(toQt(*name));
+}
+
+void CMainFrame::setTextEditing(bool editing) {
+    textEditing_ = editing;
+    for (QAction* action : longActions_) action->setVisible(editing);
+    toolBar_->setWindowTitle(editing ? tr("Dynamic Toolbar Long") : tr("Dynamic Toolbar Short"));
+}
+
+void CMainFrame::refreshCommandStates() {
+    for (const CommandRow& row : commandTable())
+        if (QAction* action = commandAction(row.id)) action->setEnabled(commandEnabled(*this, row.id));
+    refreshUndoRedo();
 }
 
 void CMainFrame::refreshUndoRedo() {
@@ -301,6 +408,7 @@ CommandOutcome CMainFrame::hostCommand(CommandId id, const CommandArguments& arg
         case CommandId::ViewRotateHorizontal: rotateByStep(RotationAxis::Horizontal); break;
         case CommandId::ViewRotateView: rotateByStep(RotationAxis::View); break;
         case CommandId::ViewZoomSpeed: askZoomSpeed(); break;
+        case CommandId::ViewEyeDistance: askEyeDistance(); break;
         case CommandId::ViewBlackBackground: blackBackground(); break;
         case CommandId::ViewShowAnimationTiming: showAnimationTiming(); break;
         case CommandId::ViewFloatingChapterDlg: toggleChapterWindow(); break;
@@ -330,6 +438,7 @@ void CMainFrame::showDynamicMenu(QMenu* menu, const DynamicMenu& entries) {
         }
         QAction* action = menu->addAction(toQt(entry.label));
         action->setData(entry.commandId);
+        action->setStatusTip(dynamicEntryTip(entries, entry));
         action->setCheckable(entry.checked);
         action->setChecked(entry.checked);
         const int id = entry.commandId;
@@ -338,7 +447,50 @@ void CMainFrame::showDynamicMenu(QMenu* menu, const DynamicMenu& entries) {
     menu->setEnabled(!entries.entries().empty());
 }
 
+void CMainFrame::logMainCommand(int commandId) {
+    // Commands without a name of their own are recorded under their menu action's, so that a
+    // replay repeats every one.
+    std::string name = ActionLogger::actionName(commandId);
+    if (name.empty())
+        if (const CommandRow* row = commandRowByNumber(commandId)) name = row->objectName;
+    ActionLogger::instance().logCommand(commandId, name, this);
+}
+
+void CMainFrame::carryOut(int commandId) {
+    if (logic_.chapterMenu.holds(commandId) || logic_.languageMenu.holds(commandId) ||
+        logic_.viewpointMenu.holds(commandId)) {
+        runMenuCommandLater(commandId);
+        return;
+    }
+    const CommandRow* row = commandRowByNumber(commandId);
+    if (!row) {
+        logLine(formatC("unlogged action %ld", long(commandId)));
+        return;
+    }
+    logMainCommand(commandId);
+    runCommand(*this, row->id);
+}
+
+bool CMainFrame::handleLoggedMessage(std::uint32_t message, std::intptr_t first, std::intptr_t) {
+    if (message != kMessageCommand) return false;
+    if (first == kTextImageId || (first >= kTextFormatFirstId && first < kTextFormatFirstId + int(TextFormat::Count))) {
+        runTextToolbarButton(int(first));
+        return true;
+    }
+    carryOut(int(first));
+    return true;
+}
+
+QString CMainFrame::dynamicEntryTip(const DynamicMenu& menu, const DynamicMenu::Entry& entry) const {
+    if (&menu == &logic_.chapterMenu) return tr("Go to the start of this chapter");
+    if (&menu == &logic_.viewpointMenu) return tr("Show the guide from this viewpoint");
+    // The language menu ends in its one command.
+    if (&entry == &menu.entries().back()) return tr("Make the current language the first one");
+    return toQt(commandRow(CommandId::Language).statusTip);
+}
+
 void CMainFrame::runMenuCommandLater(int commandId) {
+    logMainCommand(commandId);
     QMetaObject::invokeMethod(
         this, [this, commandId] { logic_.runMenuCommand(commandId); }, Qt::QueuedConnection);
 }
@@ -450,6 +602,15 @@ void CMainFrame::askZoomSpeed() {
     if (!value) return;
     viewerView_->setZoomSpeed(*value);
     rememberPreference("ZoomSpeed", *value);
+}
+
+void CMainFrame::askEyeDistance() {
+    const float current = getLayeredFloat(preferencesFile(), "StereoEyeDistance", 100.0f);
+    const auto text = platform_.askText("Eye Distance for Stereo", "Enter Eye Distance for Stereo",
+                                        formatC("%f", double(current)));
+    if (!text) return;
+    // Read with the scene's settings at the next load, as the renderer's stereo passes use it.
+    if (const auto value = valueFromText(*text)) rememberPreference("StereoEyeDistance", *value);
 }
 
 void CMainFrame::blackBackground() { services_.session().setBackground(0.0f, 0.0f, 0.0f); }
@@ -599,7 +760,8 @@ void CMainFrame::onFirstPaint() {
     setPromptText("Builder");
     // A language chosen for this working directory wins over the system's.
     if (services_.session().readStartupLanguage("zzzla")) logic_.rebuildLanguageMenu();
-    if (!logic_.documentPath.empty())
+    // A document opened before the view was first shown is not read a second time.
+    if (!logic_.documentPath.empty() && !session().hasDocument())
         logic_.openDocument(logic_.documentPath);
     else
         logic_.updateTitle();
@@ -611,6 +773,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
+    // The close box is the Exit command.
+    logMainCommand(commandRow(CommandId::FileExit).number);
     logic_.closeMainWindow();
 }
 

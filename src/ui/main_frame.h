@@ -10,12 +10,16 @@
 #include "authoring/command_table.h"
 #include "authoring/steering_table.h"
 
+#include "core/dynamic_menu.h"
 #include "core/main_frame_logic.h"
 #include "core/steering.h"
 #include "core/window_placement.h"
 #include "render/navigation.h"
 
 class QAction;
+class QComboBox;
+class QFontComboBox;
+class QToolBar;
 class QLabel;
 class QMenu;
 class QSocketNotifier;
@@ -45,11 +49,18 @@ public:
     // The commands of the table run with this window as their host.
     EngineSession& session() override;
     std::string loggedClassName() const override { return "CMainFrame"; }
+    // A replayed command: carried out as the menu would.
+    bool handleLoggedMessage(std::uint32_t message, std::intptr_t first, std::intptr_t second) override;
+    // A command of the menus, the toolbar or the dynamic menus by its id: recorded, then run (a
+    // dynamic menu's entry after the menu has closed).
+    void carryOut(int commandId);
     CommandOutcome hostCommand(CommandId id, const CommandArguments& arguments) override;
     // The menu action of a command; none for a command the menus do not show.
     QAction* commandAction(CommandId id) const;
     // Undo and Redo name the operations of the undo stack and are enabled only when they can act.
     void refreshUndoRedo();
+    // Every command's entry enabled as its row says, and the undo and redo labels.
+    void refreshCommandStates();
     PlayerPanel* playerPanel() const { return playerPanel_; }
     ViewerView* viewerView() const { return viewerView_; }
     QSplitter* splitter() const { return splitter_; }
@@ -74,6 +85,8 @@ public:
     void rotateByStep(RotationAxis axis);
     // "Zoom Speed": the value window; the value confirmed is used and kept in the preferences.
     void askZoomSpeed();
+    // "Eye Distance for Stereo": the value window; the value confirmed is kept in the preferences.
+    void askEyeDistance();
     void blackBackground();
     void showAnimationTiming();
     // "Floating ChapterDlg": the chapter list moves between the panel and a window of its own.
@@ -93,9 +106,34 @@ public:
     DirectionToolWindow* directionTool() const { return directionTool_; }
     // A pick of the 3D view, on the interface thread: routed, then the view and the tools follow.
     void picked(const std::optional<PickResult>& pick, bool extend);
+    // The toolbar while a text is edited in place: the short one ("Dynamic Toolbar Short") with
+    // the format buttons, the image button and the font boxes after it ("Dynamic Toolbar Long").
+    enum class TextFormat {
+        Bold, Italic, Underline,
+        AlignLeft, Center, AlignRight, Bullets, Secure,
+        Circle, Square, Colour, Standard,
+        Count
+    };
+    void setTextEditing(bool editing);
+    // The action log's ids of the format buttons (plus their TextFormat) and of the image button.
+    static constexpr int kTextFormatFirstId = 33200;
+    static constexpr int kTextImageId = 33220;
+    bool textEditing() const { return textEditing_; }
+    QToolBar* toolBar() const { return toolBar_; }
+    // The long toolbar's actions in bar order (separators and boxes included).
+    const QList<QAction*>& longToolbarActions() const { return longActions_; }
+    QFontComboBox* fontNameBox() const { return fontNameBox_; }
+    QComboBox* fontSizeBox() const { return fontSizeBox_; }
     QMenu* chapterMenu() const { return chapterMenu_; }
     QMenu* languageMenu() const { return languageMenu_; }
     QMenu* viewpointMenu() const { return viewpointMenu_; }
+
+signals:
+    // For the text being edited: a format button, a picture chosen by the image button (its
+    // object name, "references\" and the file's name), a font from the boxes.
+    void textFormatRequested(int format);
+    void textImageChosen(const QString& objectName);
+    void textFontChosen(const QString& face, int size);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -103,6 +141,9 @@ protected:
 
 private:
     void buildMenusAndToolbar();
+    void buildLongToolbar();
+    // A button of the long toolbar: recorded, then carried out.
+    void runTextToolbarButton(int commandId);
     void addCommandActions(QMenu* menu, CommandMenu which);
     void readSteering();
     void onFirstPaint();
@@ -113,6 +154,8 @@ private:
     // has closed (it may rebuild the menu).
     void showDynamicMenu(QMenu* menu, const DynamicMenu& entries);
     void runMenuCommandLater(int commandId);
+    QString dynamicEntryTip(const DynamicMenu& menu, const DynamicMenu::Entry& entry) const;
+    void logMainCommand(int commandId);
     void showChapterList();
     // When playback has moved to another chapter: the title, the caption, the timing rows.
     void followCurrentChapter();
@@ -127,6 +170,11 @@ private:
     QLabel* status_[kStatusFieldCount] = {};
     SteeringServer steering_;
     QSocketNotifier* steeringNotifier_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QList<QAction*> longActions_;
+    QFontComboBox* fontNameBox_ = nullptr;
+    QComboBox* fontSizeBox_ = nullptr;
+    bool textEditing_ = false;
     QMenu* chapterMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
     QMenu* viewpointMenu_ = nullptr;

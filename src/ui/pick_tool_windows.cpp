@@ -71,6 +71,13 @@ PositionToolWindow::PositionToolWindow(Picking& picking, GroupNode& marks, Posit
     connect(world_, &QRadioButton::toggled, this, [this] { refresh(); });
     connect(keep_, &QCheckBox::toggled, this, [this](bool on) { tool_->setKeepMarks(on); });
     connect(removeMark_, &QPushButton::toggled, this, [this](bool on) { picking_.setSphereSelection(on); });
+    recorder_ = new ControlRecorder(*this, this);
+    recorder_->setComboBox(mode_);
+    recorder_->addButton(world_, "WorldCS");
+    recorder_->addButton(part_, "PartCS");
+    recorder_->addButton(keep_, "KeepMark");
+    recorder_->addButton(removeMark_, "SelectMarkToRemove");
+    recorder_->addButton(reset, "Reset");
     connect(reset, &QPushButton::clicked, this, [this] {
         tool_->removeAllMarks();
         refresh();
@@ -138,6 +145,11 @@ DirectionToolWindow::DirectionToolWindow(Picking& picking, QWidget* parent) : QD
         refresh();
     });
     connect(world_, &QRadioButton::toggled, this, [this] { refresh(); });
+    recorder_ = new ControlRecorder(*this, this);
+    recorder_->setComboBox(mode_);
+    recorder_->addButton(world_, "WorldCS");
+    recorder_->addButton(part_, "PartCS");
+    recorder_->addButton(flip, "FlipDirection");
     connect(flip, &QPushButton::clicked, this, [this] {
         tool_.flip();
         refresh();

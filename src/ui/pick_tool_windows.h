@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "authoring/action_logger.h"
+#include "ui/control_recorder.h"
 #include "authoring/direction_tool.h"
 #include "authoring/position_tool.h"
 
@@ -18,6 +19,7 @@ class QRadioButton;
 
 namespace kinemo {
 
+class ControlRecorder;
 class GroupNode;
 class Picking;
 
@@ -29,6 +31,10 @@ public:
     PositionToolWindow(Picking& picking, GroupNode& marks, PositionTool::TreeEdit runPaused, QWidget* parent);
     ~PositionToolWindow() override;
     std::string loggedClassName() const override { return "PointPanel"; }
+    bool handleLoggedMessage(std::uint32_t message, std::intptr_t first, std::intptr_t) override {
+        return recorder_->handle(message, first);
+    }
+    void selectLogged(std::intptr_t value) override { recorder_->select(value); }
     PositionTool& tool() { return *tool_; }
     // Shows the tool's point again; a mark picked for removal is removed. Called after each pick.
     void refresh();
@@ -47,6 +53,7 @@ private:
     QRadioButton* part_;
     QCheckBox* keep_;
     QPushButton* removeMark_;
+    ControlRecorder* recorder_;
 };
 
 class DirectionToolWindow : public QDialog, public LoggableDialogInterface {
@@ -55,6 +62,10 @@ public:
     DirectionToolWindow(Picking& picking, QWidget* parent);
     ~DirectionToolWindow() override;
     std::string loggedClassName() const override { return "DirectionPanel"; }
+    bool handleLoggedMessage(std::uint32_t message, std::intptr_t first, std::intptr_t) override {
+        return recorder_->handle(message, first);
+    }
+    void selectLogged(std::intptr_t value) override { recorder_->select(value); }
     DirectionTool& tool() { return tool_; }
     void refresh();
     QString shownText() const;
@@ -70,6 +81,7 @@ private:
     QLabel* direction_;
     QRadioButton* world_;
     QRadioButton* part_;
+    ControlRecorder* recorder_;
 };
 
 }  // namespace kinemo

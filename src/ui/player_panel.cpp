@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "authoring/action_records.h"
+
 namespace kinemo {
 
 namespace {
@@ -19,6 +21,10 @@ struct ButtonLook {
     const char* tip;
     QStyle::StandardPixmap icon;
 };
+
+// The action log's names of the buttons.
+constexpr const char* kButtonActions[PlayerPanel::kButtonCount] = {
+    "OnJumpToStart", "OnPlayBackward", "OnStopAnimation", "OnPlayForward", "OnPlayToEnd", "OnJumpToEnd"};
 
 constexpr ButtonLook kButtons[PlayerPanel::kButtonCount] = {
     {"Jump to start of chapter", QStyle::SP_MediaSkipBackward},
@@ -37,7 +43,31 @@ QSlider* percentSlider(QWidget* parent) {
 
 }  // namespace
 
+PlayerPanel::~PlayerPanel() { ActionLogger::instance().unRegisterDialog(this); }
+
+void PlayerPanel::press(int b) {
+    if (b < 0 || b >= kButtonCount) return;
+    ActionLogger::instance().logCommand(kLoggedButtonFirstId + b, kButtonActions[b], this);
+    emit buttonPressed(b);
+}
+
+bool PlayerPanel::handleLoggedMessage(std::uint32_t message, std::intptr_t first, std::intptr_t) {
+    if (message != kMessageCommand || first < kLoggedButtonFirstId || first >= kLoggedButtonFirstId + kButtonCount)
+        return false;
+    press(int(first - kLoggedButtonFirstId));
+    return true;
+}
+
+void PlayerPanel::selectLogged(std::intptr_t value) {
+    QSlider* slider = value >= kLoggedProgressFirst ? progressSlider_ : speedSlider_;
+    const int position = int(value - (value >= kLoggedProgressFirst ? kLoggedProgressFirst : kLoggedSpeedFirst));
+    if (position < slider->minimum() || position > slider->maximum()) return;
+    slider->setValue(position);
+}
+
 PlayerPanel::PlayerPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName("playerPanel");
+    ActionLogger::instance().registerDialog(this);
     auto* layout = new QVBoxLayout(this);
     layout_ = layout;
     chapterLabel_ = new QLabel(tr("No chapter loaded"), this);
@@ -54,7 +84,7 @@ PlayerPanel::PlayerPanel(QWidget* parent) : QWidget(parent) {
         // The panel decides what a press shows; a click only reports it.
         connect(b, &QToolButton::clicked, this, [this, i, b] {
             b->setChecked(!b->isChecked());
-            emit buttonPressed(i);
+            press(i);
         });
         buttons_[i] = b;
         row->addWidget(b);
@@ -75,8 +105,15 @@ PlayerPanel::PlayerPanel(QWidget* parent) : QWidget(parent) {
     sliders->addWidget(progressSlider_, 1, 1);
     sliders->addWidget(progressLabel_, 1, 2);
     layout->addLayout(sliders);
-    connect(speedSlider_, &QSlider::valueChanged, this, &PlayerPanel::speedMoved);
-    connect(progressSlider_, &QSlider::valueChanged, this, &PlayerPanel::progressMoved);
+    // The panel's own updates are quiet: a change here is the reader's, and is recorded.
+    connect(speedSlider_, &QSlider::valueChanged, this, [this](int position) {
+        ActionLogger::instance().logSelection(this, kLoggedSpeedFirst + position);
+        emit speedMoved(position);
+    });
+    connect(progressSlider_, &QSlider::valueChanged, this, [this](int position) {
+        ActionLogger::instance().logSelection(this, kLoggedProgressFirst + position);
+        emit progressMoved(position);
+    });
 
     chapterList_ = new QListWidget(this);
     chapterList_->setObjectName("chapterList");

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <array>
 
+#include "authoring/action_logger.h"
+
 class QLabel;
 class QListWidget;
 class QVBoxLayout;
@@ -14,14 +16,28 @@ class QToolButton;
 
 namespace kinemo {
 
-class PlayerPanel : public QWidget {
+class PlayerPanel : public QWidget, public LoggableDialogInterface {
     Q_OBJECT
 public:
+    // The action log's command id of button b is this plus b.
+    static constexpr int kLoggedButtonFirstId = 1001;
     // In panel order; the numbers are what buttonPressed and showPressed carry.
     enum class Button { JumpToStart = 0, PlayBackward, Stop, PlayForward, PlayToEnd, JumpToEnd };
     static constexpr int kButtonCount = 6;
 
     explicit PlayerPanel(QWidget* parent = nullptr);
+    ~PlayerPanel() override;
+
+    std::string loggedClassName() const override { return "CCommandView"; }
+    // A replayed button press.
+    bool handleLoggedMessage(std::uint32_t message, std::intptr_t first, std::intptr_t second) override;
+    // A replayed slider position: the speed slider's as kLoggedSpeedFirst + position, the progress
+    // slider's as kLoggedProgressFirst + position.
+    void selectLogged(std::intptr_t value) override;
+    static constexpr int kLoggedSpeedFirst = 0;
+    static constexpr int kLoggedProgressFirst = 1000;
+    // A press of button b as the reader's click makes it: recorded, then reported.
+    void press(int b);
 
     QToolButton* button(Button which) const { return buttons_[static_cast<int>(which)]; }
     QSlider* speedSlider() const { return speedSlider_; }

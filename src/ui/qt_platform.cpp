@@ -12,8 +12,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "authoring/action_logger.h"
 #include "core/file_filter.h"
 #include "core/text_encoding.h"
+#include "ui/value_window.h"
 
 namespace kinemo {
 
@@ -134,15 +136,19 @@ std::optional<std::string> QtPlatform::askText(std::string_view title, std::stri
     const QString t = toQt(title), p = toQt(prompt), i = toQt(initial);
     runOnUi(
         [&] {
-            bool ok = false;
-            const QString text = QInputDialog::getText(window_, t, p, QLineEdit::Normal, i, &ok);
-            if (ok) answer = fromQt(text);
+            if (const std::optional<QString> text = askValue(window_, t, p, i)) answer = fromQt(*text);
         },
         true);
     return answer;
 }
 
 std::optional<std::string> QtPlatform::askFileName(const FileDialogRequest& request) {
+    // Every file dialog of the program passes the action log: recorded, or answered by a replay.
+    return ActionLogger::instance().doModalLogged([this, &request] { return showFileDialog(request); },
+                                                  request.savesDocument);
+}
+
+std::optional<std::string> QtPlatform::showFileDialog(const FileDialogRequest& request) {
     if (scriptedFileName_) {
         auto name = *scriptedFileName_;
         return name.empty() ? std::nullopt : std::optional<std::string>(name);

@@ -48,6 +48,7 @@ public:
     void setScriptedText(std::optional<std::string> text) { scriptedText_ = std::move(text); }
 
 private:
+    std::optional<std::string> showFileDialog(const FileDialogRequest& request);
     bool onOwnThread() const;
     // Runs job on the interface thread: at once when called there, else queued (wait: blocking).
     void runOnUi(std::function<void()> job, bool wait);

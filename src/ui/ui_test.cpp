@@ -2,6 +2,8 @@
 // other threads, steering records arriving through the event loop, and frames reaching the view.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QDir>
 #include <QMenu>
 #include <QMessageBox>
@@ -18,6 +20,7 @@
 #include <QWheelEvent>
 #include <thread>
 
+#include "animation/animation_group.h"
 #include "animation/playback.h"
 #include "animation/player_panel_model.h"
 #include "core/definitions.h"
@@ -27,6 +30,9 @@
 #include "core/undoable_stack.h"
 #include "render/navigation.h"
 #include "render/renderer.h"
+#include "scene/scene.h"
+#include "authoring/action_records.h"
+#include "ui/control_recorder.h"
 #include "ui/desktop_services.h"
 #include "ui/kinemo_app.h"
 #include "ui/main_frame.h"
@@ -344,6 +350,69 @@ private slots:
         QVERIFY(!undo->isEnabled());
         QVERIFY(!frame.windowTitle().endsWith(" *"));
         setPlatform(nullptr);
+    }
+
+    // A document opened before the view is first painted is not read again then: its edits stay.
+    void aDocumentOpenedBeforeTheFirstPaintIsNotReadAgain() {
+        QtPlatform platform;
+        setPlatform(&platform);
+        {
+            DesktopServices services;
+            CMainFrame frame(platform, services);
+            frame.takeCommandLine("", "/usr/bin/kinemo");
+            QVERIFY(frame.logic().openDocument(KINEMO_EXAMPLE_GUIDE));
+            int applied = 0;
+            QVERIFY(undoStack().apply(std::make_unique<CountedEdit>(applied)));
+            QSignalSpy painted(frame.viewerView(), &ViewerView::firstPainted);
+            frame.initialise(readWindowSizeSettings());
+            QTRY_COMPARE(painted.size(), 1);
+            QCoreApplication::processEvents();
+            QVERIFY(undoStack().canUndo());
+            undoStack().clear();
+        }
+        resetRootChapter();
+        destroyCurrentScene();
+        setPlatform(nullptr);
+    }
+
+    // A tool window's buttons and box are recorded and a replay works them again.
+    void toolWindowControlsAreRecordedAndReplayed() {
+        class Panel : public QWidget, public LoggableDialogInterface {
+        public:
+            std::string loggedClassName() const override { return "TestPanel"; }
+        } panel;
+        auto* first = new QPushButton("First", &panel);
+        auto* second = new QPushButton("Second", &panel);
+        auto* box = new QComboBox(&panel);
+        box->addItems({"a", "b", "c"});
+        int clicks[2] = {0, 0};
+        connect(first, &QPushButton::clicked, [&] { ++clicks[0]; });
+        connect(second, &QPushButton::clicked, [&] { ++clicks[1]; });
+        ControlRecorder recorder(panel);
+        recorder.addButton(first, "First");
+        recorder.addButton(second, "Second");
+        recorder.setComboBox(box);
+
+        ActionLogger::instance().reset();
+        ActionLoggerSettings settings;
+        settings.writeInterfaceLog = true;
+        settings.replayDirectory = "package";
+        ActionLogger::instance().initialise(settings, temp.path().toStdString());
+        ActionLogger::instance().registerDialog(&panel);
+        second->click();
+        emit box->activated(1);
+        QFile log(temp.path() + "/runtimeLogs/GuiLog.txt");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), QByteArray("RE  TestPanel 0\nA  TestPanel 0 2001 OnSecond\nST  TestPanel 0  1\n"));
+
+        QVERIFY(recorder.handle(kMessageCommand, ControlRecorder::kFirstId));
+        QCOMPARE(clicks[0], 1);
+        QVERIFY(!recorder.handle(kMessageCommand, ControlRecorder::kFirstId + 2));
+        recorder.select(2);
+        QCOMPARE(box->currentIndex(), 2);
+        recorder.select(7);
+        QCOMPARE(box->currentIndex(), 2);
+        ActionLogger::instance().reset();
     }
 
 private:

@@ -8,6 +8,8 @@
 #include <QMetaObject>
 #include <QMimeData>
 #include <QMouseEvent>
+
+#include "authoring/action_records.h"
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
@@ -25,6 +27,7 @@ ViewerView::ViewerView(QWidget* parent) : QWidget(parent), latest_(std::make_sha
     setMinimumSize(50, 50);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
+    ActionLogger::instance().registerDialog(this);
     // The notifier runs on the render thread: it only queues a repaint to the application object,
     // which lives longer than any view; the guard is looked at on the interface thread only.
     QPointer<ViewerView> guard(this);
@@ -43,6 +46,7 @@ ViewerView::ViewerView(QWidget* parent) : QWidget(parent), latest_(std::make_sha
 }
 
 ViewerView::~ViewerView() {
+    ActionLogger::instance().unRegisterDialog(this);
     // Frames still arriving must not post to a view that is gone.
     latest_->setNotifier({});
 }
@@ -115,7 +119,60 @@ void ViewerView::resizeEvent(QResizeEvent* event) {
         renderer_->setViewSize(event->size().width(), event->size().height());
 }
 
+namespace {
+
+// The key flags of the action log's mouse records.
+constexpr long kFlagLeft = 1, kFlagRight = 2, kFlagShift = 4, kFlagControl = 8, kFlagMiddle = 16;
+
+long mouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers keys) {
+    long flags = 0;
+    if (buttons & Qt::LeftButton) flags |= kFlagLeft;
+    if (buttons & Qt::RightButton) flags |= kFlagRight;
+    if (buttons & Qt::MiddleButton) flags |= kFlagMiddle;
+    if (keys & Qt::ShiftModifier) flags |= kFlagShift;
+    if (keys & Qt::ControlModifier) flags |= kFlagControl;
+    return flags;
+}
+
+}  // namespace
+
+void ViewerView::logMouse(std::string_view kind, const QMouseEvent& event) {
+    const QPoint p = event.position().toPoint();
+    ActionLogger::instance().logMouse(this, kind, mouseFlags(event.buttons(), event.modifiers()), p.x(), p.y());
+}
+
+bool ViewerView::handleLoggedMessage(std::uint32_t message, std::intptr_t first, std::intptr_t second) {
+    QEvent::Type type = QEvent::None;
+    Qt::MouseButton button = Qt::NoButton;
+    switch (message) {
+        case kMessageLeftDown: type = QEvent::MouseButtonPress, button = Qt::LeftButton; break;
+        case kMessageLeftUp: type = QEvent::MouseButtonRelease, button = Qt::LeftButton; break;
+        case kMessageRightDown: type = QEvent::MouseButtonPress, button = Qt::RightButton; break;
+        case kMessageRightUp: type = QEvent::MouseButtonRelease, button = Qt::RightButton; break;
+        case kMessageMouseMove: type = QEvent::MouseMove; break;
+        default: return false;
+    }
+    long x = 0, y = 0;
+    unpackPoint(second, x, y);
+    Qt::MouseButtons buttons;
+    if (first & kFlagLeft) buttons |= Qt::LeftButton;
+    if (first & kFlagRight) buttons |= Qt::RightButton;
+    if (first & kFlagMiddle) buttons |= Qt::MiddleButton;
+    Qt::KeyboardModifiers keys;
+    if (first & kFlagShift) keys |= Qt::ShiftModifier;
+    if (first & kFlagControl) keys |= Qt::ControlModifier;
+    const QPointF local{double(x), double(y)};
+    QMouseEvent event(type, local, mapToGlobal(local), button, buttons, keys);
+    switch (type) {
+        case QEvent::MouseButtonPress: mousePressEvent(&event); break;
+        case QEvent::MouseButtonRelease: mouseReleaseEvent(&event); break;
+        default: mouseMoveEvent(&event); break;
+    }
+    return true;
+}
+
 void ViewerView::mousePressEvent(QMouseEvent* event) {
+    logMouse(event->button() == Qt::RightButton ? kRecordRightDown : kRecordLeftDown, *event);
     if (!navigation_) return;
     const QPoint p = event->position().toPoint();
     if (event->button() == Qt::LeftButton)
@@ -125,6 +182,7 @@ void ViewerView::mousePressEvent(QMouseEvent* event) {
 }
 
 void ViewerView::mouseReleaseEvent(QMouseEvent* event) {
+    logMouse(event->button() == Qt::RightButton ? kRecordRightUp : kRecordLeftUp, *event);
     if (!navigation_) return;
     const QPoint p = event->position().toPoint();
     if (event->button() == Qt::LeftButton)
@@ -134,6 +192,7 @@ void ViewerView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ViewerView::mouseMoveEvent(QMouseEvent* event) {
+    logMouse(kRecordMouseMove, *event);
     if (!navigation_) return;
     const QPoint p = event->position().toPoint();
     const Qt::KeyboardModifiers keys = event->modifiers();

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "authoring/action_logger.h"
 #include "render/latest_frame.h"
 #include "render/navigation.h"
 
@@ -15,11 +16,15 @@ namespace kinemo {
 class Renderer;
 class TextAreaWindows;
 
-class ViewerView : public QWidget {
+class ViewerView : public QWidget, public LoggableDialogInterface {
     Q_OBJECT
 public:
     explicit ViewerView(QWidget* parent = nullptr);
     ~ViewerView() override;
+
+    std::string loggedClassName() const override { return "CViewerView"; }
+    // A replayed mouse button or move: the same as the reader's.
+    bool handleLoggedMessage(std::uint32_t message, std::intptr_t first, std::intptr_t second) override;
 
     // The renderer whose frames are shown (observed; detach with nullptr before it goes).
     void attachRenderer(Renderer* renderer);
@@ -59,6 +64,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void logMouse(std::string_view kind, const QMouseEvent& event);
+
     std::shared_ptr<LatestFrame> latest_;
     Frame frame_;
     QImage image_;

@@ -4,6 +4,7 @@
 #include "ui/animation_structure_dialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include "animation/editing_selection.h"
 #include "animation/visibility_steps.h"
 #include "authoring/action_logger.h"
+#include "authoring/action_records.h"
 #include "authoring/command_table.h"
 #include "authoring/edit_script.h"
 #include "authoring/engine_session.h"
@@ -367,6 +369,46 @@ private slots:
         // A new editor takes the next number, never the old one.
         AnimationStructureDialog again(*host);
         QCOMPARE(ActionLogger::instance().instanceNumber(&again), instance + 1);
+    }
+
+    // Recorded: the row chosen, the right click and the entry; replayed, the click selects its row
+    // again without showing the menu, and the entry is carried out.
+    void editorRecordsItsRowsClicksAndEntriesForAReplay() {
+        dialog.reset();
+        ActionLogger::instance().reset();
+        ActionLoggerSettings settings;
+        settings.writeInterfaceLog = true;
+        settings.replayDirectory = "package";
+        ActionLogger::instance().initialise(settings, temp.path().toStdString());
+        dialog = std::make_unique<AnimationStructureDialog>(*host);
+        dialog->resize(300, 500);
+        dialog->show();
+        QStandardItem* row = dialog->itemOf(chapter->child(1));
+        QVERIFY(row);
+        dialog->tree()->expandAll();
+        const QPoint at = dialog->tree()->visualRect(row->index()).center();
+        emit dialog->tree()->customContextMenuRequested(at);
+        QCOMPARE(selectedItem(), chapter->child(1));
+        if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) popup->close();
+        QVERIFY(dialog->trigger(AnimationStructureDialog::Copy));
+        QFile log(temp.path() + "/runtimeLogs/GuiLog.txt");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray recorded = log.readAll();
+        QVERIFY(recorded.contains(QStringLiteral("CM  AnimationStructureDialog 0  %1 %2\n").arg(at.x()).arg(at.y()).toUtf8()));
+        QVERIFY(recorded.contains("A  AnimationStructureDialog 0 37002 OnEditCopy\n"));
+
+        select(chapter->child(0));
+        QVERIFY(dialog->handleLoggedMessage(kMessageContextMenu, 0, packPoint(at.x(), at.y())));
+        QCOMPARE(selectedItem(), chapter->child(1));
+        QVERIFY(!QApplication::activePopupWidget());
+        dialog->selectLogged(0);
+        QCOMPARE(selectedItem(), static_cast<AnimationAtom*>(rootChapter().child(0)));
+        clipboard().clear();
+        QVERIFY(dialog->handleLoggedMessage(kMessageCommand, AnimationStructureDialog::kLoggedEntryFirstId +
+                                                                 AnimationStructureDialog::Copy, 0));
+        QCOMPARE(clipboard().size(), std::size_t(1));
+        dialog.reset();
+        ActionLogger::instance().reset();
     }
 
 private:

@@ -1,0 +1,2 @@
+kinemo_add_bench(bench_action_log ${CMAKE_CURRENT_SOURCE_DIR}/action_log.cpp)
+target_link_libraries(bench_action_log PRIVATE kinemo_authoring)

@@ -1,0 +1,1 @@
+kinemo_add_fuzzer(fuzz_action_log ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_action_log.cpp kinemo_authoring kinemo_core)
