@@ -66,6 +66,23 @@ enum class CommandId : int {
     EditReplaceByWorkpart,
     ViewPositionTool,
     ViewDirectionTool,
+    // The motion composer, the colour editor and the viewpoint editor.
+    StepCompose,
+    StepCommit,
+    StepAddMove,
+    StepAddTurn,
+    StepAddScrew,
+    StepAddScale,
+    StepAddMotionFile,
+    StepAddColour,
+    StepAddBlink,
+    EditSetObjectColor,
+    ViewBackgroundColor,
+    ViewCamera,
+    StepAddViewpoint,
+    StepAddFlight,
+    StepRenameViewpoint,
+    StepRemoveViewpoint,
     Count
 };
 
