@@ -49,11 +49,11 @@ bool numbers(const CommandArguments& arguments, std::vector<double>& out, Comman
     return true;
 }
 
-// The script's open composition. It outlives no scene: a read or a discard of the document
-// makes it stale, and it is then dropped without touching anything.
+// The script's open composition. It outlives no document: a read or a discard makes it stale,
+// and it is then dropped without touching anything.
 struct Composition {
     EngineSession* session = nullptr;
-    Scene* scene = nullptr;
+    std::uint64_t document = 0;
     std::unique_ptr<MoveComposer> composer;
 };
 
@@ -66,10 +66,10 @@ Composition& composition() {
 MoveComposer* openComposition(EngineSession& session) {
     Composition& c = composition();
     if (!c.composer) return nullptr;
-    if (c.session != &session || c.scene != session.scene()) {
-        // Its part belongs to a scene that is gone; its container must not be destroyed later
-        // either, since it still points into that scene.
-        static_cast<void>(c.composer.release());
+    if (c.session != &session || c.document != session.documentNumber()) {
+        // Its part belongs to a document that is gone: the composition is dropped without
+        // touching the part (destroying a composer leaves the scene alone).
+        c.composer.reset();
         return nullptr;
     }
     return c.composer.get();
@@ -138,7 +138,7 @@ CommandOutcome motionCommand(CommandHost& host, CommandId id, const CommandArgum
         std::unique_ptr<MoveComposer> composer =
             MoveComposer::compose(session, session.picking().workparts().nodes(), refusal);
         if (!composer) return refused(refusal);
-        composition() = Composition{&session, session.scene(), std::move(composer)};
+        composition() = Composition{&session, session.documentNumber(), std::move(composer)};
         return {};
     }
     if (id == CommandId::StepCommit) {

@@ -14,6 +14,7 @@
 #include "animation/move_animation.h"
 #include "animation/playback.h"
 #include "authoring/picking.h"
+#include "authoring/step_commands.h"
 #include "composer_host.h"
 #include "core/definitions.h"
 #include "core/undoable_stack.h"
@@ -394,8 +395,25 @@ TEST_F(Composer, DataMarkedGlobalMovesThePartAlongTheWorldAxes) {
     EXPECT_EQ(composer->motionCount(), 1u);
     EXPECT_LT(distance(worldOf(pin, kProbes[1]), {before[0] + 10, before[1], before[2]}), 2e-3);
     composer->cancel();
-    EXPECT_FALSE(composer->addMotionFile(path + ".missing"));
     std::remove(path.c_str());
+}
+
+TEST_F(Composer, AScriptCompositionDoesNotOutliveItsDocument) {
+    runOk("workpart Tilted\ncompose\nadd-move 1 0 0\n");
+    ASSERT_NE(scriptComposition(host.session()), nullptr);
+    ASSERT_TRUE(host.session().open(KINEMO_COMPOSER_PARTS, EngineSession::OpenFor::Reading));
+    EXPECT_EQ(scriptComposition(host.session()), nullptr);
+    EXPECT_EQ(host.run("commit").status, 1);
+    runOk("workpart Tilted\ncompose\nadd-move 1 0 0\ncommit\n");
+}
+
+TEST_F(Composer, OnlyRegularFilesAreReadAsMotionData) {
+    auto composer = composeFor(part("Tilted"));
+    // A device would be read forever, a folder not at all.
+    for (const std::string& path : {std::string("/dev/zero"), ::testing::TempDir(), ::testing::TempDir() + "none.txt"})
+        EXPECT_FALSE(composer->addMotionFile(path)) << path;
+    EXPECT_EQ(composer->motionCount(), 0u);
+    composer->cancel();
 }
 
 }  // namespace
