@@ -251,6 +251,16 @@ void MoveComposer::recapture(MoveObject& motion) {
     });
 }
 
+bool MoveComposer::reshape(MoveObject& motion, const WorldMotion& world, std::string& error) {
+    bool shaped = false;
+    changed([&] {
+        motion.setToStart(motion.getRef());
+        shaped = shapeFromWorld(motion, *component_, world, error);
+        if (shaped) motion.setToEnd(motion.getRef());
+    });
+    return shaped;
+}
+
 void MoveComposer::acceptMotion(std::unique_ptr<MoveObject> motion, bool replacesLast) {
     if (!motion) return;
     changed([&] {
@@ -461,9 +471,14 @@ bool shapeFromWorld(MoveObject& motion, GroupNode& part, const WorldMotion& worl
             m->rot = {axis[0], axis[1], axis[2], float(radians)};
             localCentre(m->center.data());
             if (auto* h = dynamic_cast<TransRotAnimationObject*>(m)) {
-                const double n = std::hypot(world.vector[0], world.vector[1], world.vector[2]);
-                const double along[3] = {world.vector[0] / n * world.distance, world.vector[1] / n * world.distance,
-                                         world.vector[2] / n * world.distance};
+                const double* d = world.hasAlong ? world.along : world.vector;
+                const double n = std::hypot(d[0], d[1], d[2]);
+                if (!(n > 1.0e-12) && world.distance != 0) {
+                    error = "the translation direction must not be zero";
+                    return false;
+                }
+                const double k = n > 1.0e-12 ? world.distance / n : 0.0;
+                const double along[3] = {d[0] * k, d[1] * k, d[2] * k};
                 toLocalVector(along, h->displ.data());
                 if (radians == 0 && world.distance == 0) {
                     error = "Change distance or angle value";
@@ -498,6 +513,44 @@ bool shapeFromWorld(MoveObject& motion, GroupNode& part, const WorldMotion& worl
     else
         motion.makeInstantaneous();
     return true;
+}
+
+WorldMotion describeInWorld(const MoveObject& motion, GroupNode& part) {
+    TransformData& frame = part.currentTransform;
+    WorldMotion w;
+    auto toWorld = [&](const float* local, double out[3]) {
+        float v[3] = {local[0], local[1], local[2]}, r[3];
+        frame.toGlobalDirection(v, r);
+        for (int i = 0; i < 3; ++i) out[i] = r[i];
+    };
+    auto pointToWorld = [&](const float* local, double out[3]) {
+        const double p[3] = {local[0], local[1], local[2]};
+        frame.toGlobalPoint(p, out);
+    };
+    if (const auto* t = dynamic_cast<const TranslationAnimationObject*>(&motion)) {
+        w.kind = MotionKind::Translation;
+        toWorld(t->displ.data(), w.vector);
+    } else if (const auto* r = dynamic_cast<const RotationAnimationObject*>(&motion)) {
+        w.kind = MotionKind::Rotation;
+        toWorld(r->rot.data(), w.vector);
+        w.degrees = double(r->rot[3]) * 57.2958;
+        w.hasCentre = true;
+        pointToWorld(r->center.data(), w.centre);
+        if (const auto* h = dynamic_cast<const TransRotAnimationObject*>(r)) {
+            w.kind = MotionKind::Helix;
+            w.hasAlong = true;
+            toWorld(h->displ.data(), w.along);
+            w.distance = std::hypot(w.along[0], w.along[1], w.along[2]);
+        }
+    } else if (const auto* s = dynamic_cast<const ScaleAnimationObject*>(&motion)) {
+        w.kind = MotionKind::Scale;
+        w.factor = s->factor[0];
+        w.hasCentre = true;
+        pointToWorld(s->center.data(), w.centre);
+    }
+    w.timed = !(motion.speed > kInstantSpeed);
+    if (w.timed) w.seconds = motion.getRunTime();
+    return w;
 }
 
 }  // namespace kinemo

@@ -24,6 +24,7 @@ class V_EventAnimation;
 class AnimationAtom;
 
 enum class MotionKind { Translation, Rotation, Helix, Scale };
+struct WorldMotion;
 
 // The speed slider of the motion windows: a position 0..200 stands for a step time between the
 // preferences "MinAnimationStepTime" and "MaxAnimationStepTimed".
@@ -85,6 +86,10 @@ public:
     void showMotion(MoveObject& motion);
     // The motion captures its start state again (its pivot or centre changed).
     void recapture(MoveObject& motion);
+    // A kind window's fields: the motion (not yet accepted) is shaped from world values in the
+    // part's frame at the motion's start, then shown at its end. False with error set (the
+    // motion then shows its start) when they make no motion.
+    bool reshape(MoveObject& motion, const WorldMotion& world, std::string& error);
     // Kind window OK: appended (replacing the last motion when replacesLast) and shown at its end.
     void acceptMotion(std::unique_ptr<MoveObject> motion, bool replacesLast);
     // Kind window Cancel: the motion is dropped and the part shows the container's end again.
@@ -158,7 +163,9 @@ struct WorldMotion {
     MotionKind kind = MotionKind::Translation;
     double vector[3] = {0, 0, 0};  // displacement, or axis
     double degrees = 0;
-    double distance = 0;  // along the axis (helix)
+    double distance = 0;  // along the axis, or along `along` when given (helix)
+    bool hasAlong = false;
+    double along[3] = {0, 0, 0};
     double factor = 1;    // scaling
     bool hasCentre = false;
     double centre[3] = {0, 0, 0};
@@ -168,5 +175,8 @@ struct WorldMotion {
 // Shapes motion (made by MoveComposer::newMotion for part) from world values; false with error
 // set when they make no motion.
 bool shapeFromWorld(MoveObject& motion, GroupNode& part, const WorldMotion& world, std::string& error);
+// The other way: a motion's parameters as world values, for the part at its current pose (the
+// motion's start). Speeds above kInstantSpeed read as untimed.
+WorldMotion describeInWorld(const MoveObject& motion, GroupNode& part);
 
 }  // namespace kinemo

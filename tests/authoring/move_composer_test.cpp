@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "animation/animation_group.h"
@@ -344,6 +345,52 @@ TEST_F(Composer, APreviewIsFinishedAndWaitedForBeforeEveryChangeCommitAndClose) 
     ASSERT_TRUE(composer->startPreview());
     composer.reset();  // closing the window
     for (std::thread& t : threads) t.join();
+}
+
+TEST_F(Composer, WorldValuesShapedIntoAMotionReadBackTheSameAtItsStart) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coordinate(-20, 20);
+    for (const char* name : {"Tilted", "Pin"}) {
+        GroupNode& g = part(name);
+        auto composer = composeFor(g);
+        for (int round = 0; round < 40; ++round) {
+            WorldMotion w;
+            w.kind = MotionKind(round % 4);
+            for (double& v : w.vector) v = coordinate(random);
+            w.degrees = coordinate(random) * 20;
+            w.distance = coordinate(random);
+            w.hasAlong = round % 3 == 0;
+            for (double& v : w.along) v = coordinate(random);
+            w.factor = 0.25 + std::fabs(coordinate(random)) / 5;
+            w.hasCentre = true;
+            for (double& v : w.centre) v = coordinate(random);
+            w.timed = round % 2 == 0;
+            w.seconds = 0.5 + std::fabs(coordinate(random));
+            auto motion = composer->newMotion(w.kind);
+            std::string error;
+            ASSERT_TRUE(composer->reshape(*motion, w, error)) << error;
+            // Shaped again from its end pose: the same motion, since shaping works at its start.
+            ASSERT_TRUE(composer->reshape(*motion, w, error)) << error;
+            motion->setToStart(motion->getRef());
+            const WorldMotion back = describeInWorld(*motion, g);
+            const double n = std::hypot(w.vector[0], w.vector[1], w.vector[2]);
+            const double m = std::hypot(back.vector[0], back.vector[1], back.vector[2]);
+            for (int i = 0; i < 3; ++i) {
+                if (w.kind == MotionKind::Translation) EXPECT_NEAR(back.vector[i], w.vector[i], 1e-3);
+                if (w.kind == MotionKind::Rotation || w.kind == MotionKind::Helix)
+                    EXPECT_NEAR(back.vector[i] / m, w.vector[i] / n, 1e-4);
+                if (w.kind != MotionKind::Translation) EXPECT_NEAR(back.centre[i], w.centre[i], 2e-3);
+            }
+            if (w.kind == MotionKind::Rotation || w.kind == MotionKind::Helix)
+                EXPECT_NEAR(back.degrees, w.degrees, 1e-2);
+            if (w.kind == MotionKind::Helix) EXPECT_NEAR(back.distance, std::fabs(w.distance), 1e-3);
+            if (w.kind == MotionKind::Scale) EXPECT_NEAR(back.factor, w.factor, 1e-5);
+            EXPECT_EQ(back.timed, w.timed);
+            if (w.timed) EXPECT_NEAR(back.seconds, w.seconds, 0.05 * w.seconds);
+            composer->discardMotion(std::move(motion));
+        }
+        composer->cancel();
+    }
 }
 
 TEST_F(Composer, SpeedSliderPositionsAndSpeedsMapBackToEachOther) {
