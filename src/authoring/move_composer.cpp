@@ -497,12 +497,16 @@ bool shapeFromWorld(MoveObject& motion, GroupNode& part, const WorldMotion& worl
         case MotionKind::Scale: {
             auto* m = dynamic_cast<ScaleAnimationObject*>(&motion);
             if (!m) break;
-            if (!(world.factor > 0) || !std::isfinite(world.factor)) {
-                error = "the factor must be above 0";
-                return false;
+            const bool perAxis = world.factors[0] > 0 && world.factors[1] > 0 && world.factors[2] > 0;
+            for (int i = 0; i < 3; ++i) {
+                const double f = perAxis ? world.factors[i] : world.factor;
+                if (!(f > 0) || !std::isfinite(f)) {
+                    error = "the factor must be above 0";
+                    return false;
+                }
+                // A factor is at least 1e-6, as the fields have it.
+                m->factor[std::size_t(i)] = std::max(float(f), 1.0e-6f);
             }
-            const float f = std::max(float(world.factor), 1.0e-6f);
-            m->factor = {f, f, f};
             localCentre(m->center.data());
             amount = m->getMaxParameter();
             break;
@@ -545,6 +549,7 @@ WorldMotion describeInWorld(const MoveObject& motion, GroupNode& part) {
     } else if (const auto* s = dynamic_cast<const ScaleAnimationObject*>(&motion)) {
         w.kind = MotionKind::Scale;
         w.factor = s->factor[0];
+        for (int i = 0; i < 3; ++i) w.factors[i] = s->factor[std::size_t(i)];
         w.hasCentre = true;
         pointToWorld(s->center.data(), w.centre);
     }

@@ -75,6 +75,8 @@ public:
     // "Zoom Speed": the value window; the value confirmed is used and kept in the preferences.
     void askZoomSpeed();
     void blackBackground();
+    // "Background Color..." and "Set Object Color": the colour editor's window.
+    bool openColourWindow(CommandId id);
     void showAnimationTiming();
     // "Floating ChapterDlg": the chapter list moves between the panel and a window of its own.
     void toggleChapterWindow();
