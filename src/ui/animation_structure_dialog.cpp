@@ -449,6 +449,7 @@ bool AnimationStructureDialog::openStepEditor(Entry entry, AnimationAtom* edited
     }
     stepEditor_ = opened;
     connect(opened, &QObject::destroyed, this, [this] {
+        stepEditor_ = nullptr;
         refresh();
         updateEntries();
     });

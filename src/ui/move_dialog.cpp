@@ -64,7 +64,16 @@ bool readNumber(const QLineEdit* field, double& out) {
     return true;
 }
 
-QString numberText(double v) { return toQt(formatC("%.4g", v)); }
+// Four decimals at most, without trailing zeros: "13", "0.5", "-2.1234".
+QString numberText(double v) {
+    std::string t = formatC("%.4f", std::fabs(v) < 5e-5 ? 0.0 : v);
+    while (t.find('.') != std::string::npos && (t.back() == '0' || t.back() == '.')) {
+        const bool dot = t.back() == '.';
+        t.pop_back();
+        if (dot) break;
+    }
+    return toQt(t);
+}
 
 // The middle of the part's box in the world, for a first pivot or centre.
 void partMiddle(GroupNode& part, double out[3]) {
@@ -173,7 +182,8 @@ MotionKindDialog::MotionKindDialog(EngineSession& session, MoveComposer& compose
         w.timed = true;
         w.hasCentre = true;
         partMiddle(composer.component(), w.centre);
-        if (kind == MotionKind::Translation) w.vector[0] = 1;
+        // A new translation shows (1, 0, 0) with distance 0 until the author enters one.
+        if (kind == MotionKind::Translation) w.vector[0] = 0;
         if (turns) w.vector[0] = 0, w.vector[1] = 0, w.vector[2] = 1;
         if (kind == MotionKind::Helix) w.hasAlong = true, w.along[2] = 1;
     }
@@ -226,6 +236,12 @@ MotionKindDialog::~MotionKindDialog() {
         picking.setHandler(nullptr);
     if (positionTool_) session_.changeScene([this] { positionTool_->closed(); });
     ActionLogger::instance().unRegisterDialog(this);
+}
+
+std::string MotionKindDialog::loggedClassName() const {
+    const char* names[] = {"TranslationAnimationDialog", "RotationAnimationDialog", "TransRotAnimationDialog",
+                           "ScaleAnimationDialog"};
+    return names[int(kind_)];
 }
 
 void MotionKindDialog::buildAmountRow(QGridLayout* grid, int& row) {
@@ -324,7 +340,9 @@ void MotionKindDialog::fieldsChanged() {
     const bool unchanged = kind_ == MotionKind::Scale && w.factors[0] == 1 && w.factors[1] == 1 && w.factors[2] == 1;
     if (problem.empty() && !shaped) problem = error;
     error_->setText(toQt(problem));
-    if (!problem.empty()) reportMessage(problem, 0, true);
+    // The window's first look at its defaults is no error of the author's.
+    if (!problem.empty() && shown_) reportMessage(problem, 0, true);
+    shown_ = true;
     ok_->setEnabled(shaped && !unchanged);
     run_->setEnabled(shaped && !unchanged);
     slider_->setEnabled(timed_->isChecked());

@@ -46,6 +46,8 @@ public:
     MotionKindDialog(EngineSession& session, MoveComposer& composer, std::unique_ptr<MoveObject> motion,
                      bool replacesLast, MotionKind kind, QWidget* parent);
     ~MotionKindDialog() override;
+    // By kind, so that the name is right from the constructor on (it registers there).
+    std::string loggedClassName() const override;
 
     MotionKind kind() const { return kind_; }
     bool okEnabled() const;
@@ -87,6 +89,7 @@ private:
     MotionKind kind_;
     bool finished_ = false;
     bool filling_ = false;
+    bool shown_ = false;
     VectorFields direction_, along_, point_, factors_;
     QLineEdit* amount_ = nullptr;
     QLineEdit* distance_ = nullptr;
@@ -108,28 +111,24 @@ class TranslationAnimationDialog : public MotionKindDialog {
     Q_OBJECT
 public:
     using MotionKindDialog::MotionKindDialog;
-    std::string loggedClassName() const override { return "TranslationAnimationDialog"; }
 };
 
 class RotationAnimationDialog : public MotionKindDialog {
     Q_OBJECT
 public:
     using MotionKindDialog::MotionKindDialog;
-    std::string loggedClassName() const override { return "RotationAnimationDialog"; }
 };
 
 class TransRotAnimationDialog : public MotionKindDialog {
     Q_OBJECT
 public:
     using MotionKindDialog::MotionKindDialog;
-    std::string loggedClassName() const override { return "TransRotAnimationDialog"; }
 };
 
 class ScaleAnimationDialog : public MotionKindDialog {
     Q_OBJECT
 public:
     using MotionKindDialog::MotionKindDialog;
-    std::string loggedClassName() const override { return "ScaleAnimationDialog"; }
 };
 
 class MoveDialog : public QDialog, public LoggableDialogInterface {
