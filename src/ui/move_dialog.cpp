@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -24,6 +23,7 @@
 #include "authoring/position_tool.h"
 #include "core/messages.h"
 #include "core/numbers.h"
+#include "core/platform.h"
 #include "render/renderer.h"
 #include "scene/bounding_box.h"
 #include "scene/group_node.h"
@@ -314,10 +314,12 @@ void MotionKindDialog::fieldsChanged() {
         if (problem.empty() && distance == 0) problem = "Change distance value!";
     } else if (kind_ != MotionKind::Scale) {
         if (std::fabs(distance) > kMaxDegrees) {
-            QMessageBox::warning(this, tr("Warning"), toQt("Maximum allowed rotation angle exceeded. Angle set to 100'000.0"));
             distance = std::copysign(kMaxDegrees, distance);
             filling_ = true;
             amount_->setText(numberText(distance));
+            // The box takes the focus from the field, which would read it again meanwhile.
+            platform().showMessageBox({"Maximum allowed rotation angle exceeded. Angle set to 100'000.0", "Warning",
+                                       MessageIcon::Warning, MessageButtons::Ok, MessageAnswer::Ok});
             filling_ = false;
         }
         w.degrees = distance;
