@@ -150,6 +150,8 @@ AnimationStructureDialog::AnimationStructureDialog(CommandHost& host, QWidget* p
 }
 
 AnimationStructureDialog::~AnimationStructureDialog() {
+    // An editor window still open goes with its parent later: it must not call back into this one.
+    if (stepEditor_) disconnect(stepEditor_, nullptr, this, nullptr);
     animationState().stepSelected = {};
     ActionLogger::instance().unRegisterDialog(this);
 }

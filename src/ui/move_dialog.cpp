@@ -223,6 +223,8 @@ MotionKindDialog::MotionKindDialog(EngineSession& session, MoveComposer& compose
     });
     ActionLogger::instance().registerDialog(this);
     fieldsChanged();
+    // A turn waits for a pick of a cylinder or a hole from the start.
+    if (turns) startPicking(4);
 }
 
 MotionKindDialog::~MotionKindDialog() {
@@ -364,15 +366,19 @@ void MotionKindDialog::updateSpeedText() {
 void MotionKindDialog::startPicking(int what) {
     Picking& picking = session_.picking();
     picking_ = what;
-    if (what == 3) {
-        log("OnSelectPoint");
+    if (what >= 3) {
         if (!positionTool_) {
             Scene* scene = session_.scene();
             if (!scene) return;
             positionTool_ = std::make_unique<PositionTool>(scene->tempDatumLayer());
             positionTool_->setTreeEdit([this](const std::function<void()>& change) { session_.changeScene(change); });
         }
-        setPromptText("Select Point");
+        // 4: the centre of a cylinder or circular hole around the pick becomes the pivot.
+        positionTool_->setMode(what == 4 ? PositionMode::DetectCenter : PositionMode::CursorLocation);
+        if (what == 3) log("OnSelectPoint");
+        setPromptText(what == 4 ? "Select cylinder top, cylinder outside, cylinder inside or surface beside circular hole"
+                                : "Select Point");
+        pickedBefore_ = positionTool_->currentPoint();
         picking.setHandler(positionTool_.get());
     } else {
         log(what == 1 ? "OnSelectDirection" : "OnSelectTranslationDirection");
@@ -380,6 +386,7 @@ void MotionKindDialog::startPicking(int what) {
         directionTool_->setMode(DirectionMode::NormalToFace);
         setPromptText(what == 2 || kind_ == MotionKind::Translation ? "Select Translation Direction"
                                                                      : "Select Axis Direction");
+        pickedBefore_ = directionTool_->direction();
         picking.setHandler(directionTool_.get());
     }
     // The motion shows its start while the author picks on the part.
@@ -390,12 +397,14 @@ void MotionKindDialog::startPicking(int what) {
 }
 
 void MotionKindDialog::pollPick() {
-    if (picking_ == 3 && positionTool_ && positionTool_->currentPoint()) {
+    // Only a new pick counts: the tools keep their last result.
+    if (picking_ >= 3 && positionTool_ && positionTool_->currentPoint() && positionTool_->currentPoint() != pickedBefore_) {
         const Point3& p = *positionTool_->currentPoint();
         const double v[3] = {p[0], p[1], p[2]};
         point_.show(v);
         showStatus(kind_ == MotionKind::Scale ? "Scale center changed" : "Rotcenter changed");
-    } else if ((picking_ == 1 || picking_ == 2) && directionTool_ && directionTool_->direction()) {
+    } else if ((picking_ == 1 || picking_ == 2) && directionTool_ && directionTool_->direction() &&
+               directionTool_->direction() != pickedBefore_) {
         const Point3& d = *directionTool_->direction();
         const double v[3] = {d[0], d[1], d[2]};
         (picking_ == 1 ? direction_ : along_).show(v);

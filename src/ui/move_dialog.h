@@ -6,7 +6,9 @@
 // end. Every window registers with the action log and logs its actions.
 #include <QDialog>
 #include <QPointer>
+#include <array>
 #include <functional>
+#include <optional>
 #include <memory>
 
 #include "authoring/action_logger.h"
@@ -103,7 +105,8 @@ private:
     std::unique_ptr<DirectionTool> directionTool_;
     std::unique_ptr<PositionTool> positionTool_;
     QTimer* pickTimer_ = nullptr;
-    int picking_ = 0;  // 0 none, 1 direction, 2 translation direction, 3 point
+    int picking_ = 0;  // 0 none, 1 direction, 2 translation direction, 3 point, 4 centre of a circle
+    std::optional<std::array<double, 3>> pickedBefore_;
     StepTimeRange range_;
 };
 

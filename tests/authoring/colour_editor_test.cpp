@@ -137,6 +137,22 @@ TEST_F(ColourEditing, DirectRecolouringIsABarrierOnOkAndLeavesNoTraceOnCancel) {
     EXPECT_EQ(refusal, "Color Dialog cannot colorize this part");
 }
 
+TEST_F(ColourEditing, ResetEntriesShowTheBaseLookAgain) {
+    GroupNode& tilted = part("Tilted");
+    const Colour base = materialBelow(tilted).baseDiffuse();
+    std::string refusal;
+    auto editor = ColourEditor::forNewStep(host.session(), std::make_unique<ColorAnimationObject>(nullptr, true),
+                                           {&tilted}, refusal);
+    editor->setColour(0, 255, 0);
+    ASSERT_TRUE(editor->choose(ColourEntry::ResetColor));
+    EXPECT_EQ(editor->change().colourDirection[0], MaterialChange::kRestore);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(materialBelow(tilted).diffuse()[std::size_t(i)], base[std::size_t(i)], 1e-6);
+    EXPECT_EQ(editor->colour(), (std::array<int, 3>{51, 102, 153}));
+    ASSERT_TRUE(editor->choose(ColourEntry::ResetTransparency));
+    EXPECT_EQ(editor->change().transparency, MaterialChange::kRestore);
+    editor->cancel();
+}
+
 TEST_F(ColourEditing, TheBackgroundColourIsAnUndoableEditAndCancelPutsItBack) {
     Scene& scene = *host.session().scene();
     auto editor = ColourEditor::forBackground(host.session());

@@ -454,6 +454,36 @@ TEST_F(Composer, AScriptCompositionDoesNotOutliveItsDocument) {
     runOk("workpart Tilted\ncompose\nadd-move 1 0 0\ncommit\n");
 }
 
+TEST_F(Composer, TheAlignBoxReachesThePreferenceOnCommitAndCancelAndTheClonesFollowIt) {
+    preferencesFile().setFloat("AlignClonesGlobally", 0.0f);
+    GroupNode& tilted = part("Tilted");
+    GroupNode& pin = part("Pin");
+    std::string refusal;
+    auto composer = MoveComposer::compose(host.session(), {&tilted, &pin}, refusal);
+    ASSERT_NE(composer, nullptr) << refusal;
+    EXPECT_FALSE(composer->alignClones);
+    composer->alignClones = true;
+    auto move = composer->newMotion(MotionKind::Translation);
+    WorldMotion w;
+    w.vector[0] = 6;
+    ASSERT_TRUE(shapeFromWorld(*move, tilted, w, refusal)) << refusal;
+    composer->acceptMotion(std::move(move), false);
+    const World pinBefore = worldOf(pin, kProbes[1]);
+    ASSERT_EQ(composer->commit().status, CommandStatus::Done);
+    EXPECT_GT(preferencesFile().getFloat("AlignClonesGlobally", 0.0f), 0.5f);
+    // One step per workpart; with the box on, the pin's clone moves the same way in the world.
+    AnimationGroup* chapter = selectedItem()->parentChapter();
+    ASSERT_EQ(chapter->childCount(), 2u);
+    chapter->runChapterToEnd();
+    EXPECT_LT(distance(worldOf(pin, kProbes[1]), {pinBefore[0] + 6, pinBefore[1], pinBefore[2]}), 2e-3);
+
+    composer = composeFor(tilted);
+    EXPECT_TRUE(composer->alignClones);
+    composer->alignClones = false;
+    composer->cancel();
+    EXPECT_LT(preferencesFile().getFloat("AlignClonesGlobally", 1.0f), 0.5f);
+}
+
 TEST_F(Composer, OnlyRegularFilesAreReadAsMotionData) {
     auto composer = composeFor(part("Tilted"));
     // A device would be read forever, a folder not at all.

@@ -137,6 +137,30 @@ private slots:
         QVERIFY(structure->entryEnabled(AnimationStructureDialog::AddMove));
     }
 
+    // "Edit Step" on a move step opens the composer on it; its OK replaces the step.
+    void editStepOpensTheComposerOnTheSelectedMoveStep() {
+        QCOMPARE(runEditScript(*host, "add-move 1 0 0 1", "t").status, 0);
+        auto* step = dynamic_cast<MoveAnimationObject*>(selectedItem());
+        QVERIFY(step);
+        structure = std::make_unique<AnimationStructureDialog>(*host);
+        QVERIFY(structure->entryEnabled(AnimationStructureDialog::EditItem));
+        QVERIFY(structure->trigger(AnimationStructureDialog::EditItem));
+        MoveDialog* composer = structure->moveDialog();
+        QVERIFY(composer);
+        QVERIFY(composer->composer().editing());
+        QCOMPARE(composer->subSteps()->count(), 1);
+        composer->removeLast();
+        QVERIFY(!composer->ok());  // "No moves": an empty step is never committed
+        MotionKindDialog* scale = composer->addMotion(MotionKind::Scale);
+        QVERIFY(!scale->okEnabled());  // factors of 1 change nothing
+        type(scale->factorFields().x, "2");
+        QVERIFY(scale->okEnabled());
+        scale->ok();
+        QVERIFY(composer->ok());
+        QCOMPARE(undoStack().undoLabel(), std::string("Undo Edit Move Step"));
+        QVERIFY(!step->isUsed());
+    }
+
     // Cancelling the composer after editing the last sub-step leaves the part where it was.
     void cancelAfterEditingTheLastSubStepRestoresThePose() {
         std::string refusal;
