@@ -173,9 +173,12 @@ void ColourEditor::showChange() {
 std::string ColourEditor::title() const {
     const std::string name = workparts_.empty() || !workparts_.front() ? std::string() : workparts_.front()->getName();
     switch (mode_) {
-        case ColourEditorMode::Step: return "Edit Color Of " + name;
-        case ColourEditorMode::Direct: return "Change Color Of " + name;
-        case ColourEditorMode::Background: return "Edit Background Color";
+        case ColourEditorMode::Step:
+            return "Edit Color Of " + name;
+        case ColourEditorMode::Direct:
+            return "Change Color Of " + name;
+        case ColourEditorMode::Background:
+            return "Edit Background Color";
     }
     return {};
 }
@@ -192,35 +195,45 @@ std::vector<ColourEntryRow> ColourEditor::entries() const {
     if (const auto* blink = dynamic_cast<const BlinkAnimationAtom*>(step_)) {
         rows.push_back({ColourEntry::OnTime, "Set On-BlinkTime" + formatC(" (%3.1f)", blink->onDuration)});
         rows.push_back({ColourEntry::OffTime, "Set Off-BlinkTime" + formatC(" (%3.1f)", blink->offDuration)});
-        rows.push_back({ColourEntry::BlinkCount, "Set Blink Count" + formatC(blink->dowait ? " (%d)" : " (%d, no wait)",
-                                                                             int(blink->numCycle))});
+        rows.push_back({ColourEntry::BlinkCount,
+                        "Set Blink Count" + formatC(blink->dowait ? " (%d)" : " (%d, no wait)", int(blink->numCycle))});
     } else {
         const double d = step_->getRunTime();
         const bool noWait = !step_->dowait && d != 0;
-        rows.push_back(
-            {ColourEntry::TransitionTime, "Set Transition Time" + formatC(noWait ? " (%3.1f, no wait)" : " (%3.1f)", d)});
+        rows.push_back({ColourEntry::TransitionTime,
+                        "Set Transition Time" + formatC(noWait ? " (%3.1f, no wait)" : " (%3.1f)", d)});
     }
     return rows;
 }
 
 std::string ColourEditor::question(ColourEntry entry) const {
     switch (entry) {
-        case ColourEntry::TransitionTime: return "Enter Transition Time [sec]";
-        case ColourEntry::OnTime: return "On-BlinkTime [sec]";
-        case ColourEntry::OffTime: return "Off-BlinkTime [sec]";
-        case ColourEntry::BlinkCount: return "Number of Blink Cycles";
-        default: return {};
+        case ColourEntry::TransitionTime:
+            return "Enter Transition Time [sec]";
+        case ColourEntry::OnTime:
+            return "On-BlinkTime [sec]";
+        case ColourEntry::OffTime:
+            return "Off-BlinkTime [sec]";
+        case ColourEntry::BlinkCount:
+            return "Number of Blink Cycles";
+        default:
+            return {};
     }
 }
 
 std::string ColourEditor::initialAnswer(ColourEntry entry) const {
     const auto* blink = dynamic_cast<const BlinkAnimationAtom*>(step_);
     switch (entry) {
-        case ColourEntry::TransitionTime: return step_ ? formatC("%f", step_->getRunTime()) : std::string();
-        case ColourEntry::OnTime: return blink ? formatC("%f", blink->onDuration) : std::string();
-        case ColourEntry::OffTime: return blink ? formatC("%f", blink->offDuration) : std::string();
-        case ColourEntry::BlinkCount: return blink ? formatC("%d", int(blink->numCycle)) : std::string();
-        default: return {};
+        case ColourEntry::TransitionTime:
+            return step_ ? formatC("%f", step_->getRunTime()) : std::string();
+        case ColourEntry::OnTime:
+            return blink ? formatC("%f", blink->onDuration) : std::string();
+        case ColourEntry::OffTime:
+            return blink ? formatC("%f", blink->offDuration) : std::string();
+        case ColourEntry::BlinkCount:
+            return blink ? formatC("%d", int(blink->numCycle)) : std::string();
+        default:
+            return {};
     }
 }
 
@@ -234,7 +247,8 @@ bool ColourEditor::choose(ColourEntry entry, std::optional<double> answer) {
     // Times and counts are never negative, and bounded so that a run time stays finite.
     const double seconds = asks ? std::clamp(*answer, 0.0, kMaxBlinkSeconds) : 0.0;
     switch (entry) {
-        case ColourEntry::Direct: return true;
+        case ColourEntry::Direct:
+            return true;
         case ColourEntry::ResetColor:
             if (mode_ == ColourEditorMode::Background) return false;
             c.setColorDirection({MaterialChange::kRestore, 0, 0});
@@ -304,7 +318,8 @@ CommandOutcome ColourEditor::ok() {
             stack.push(std::make_unique<UndoableDefaultOperation>("Color Change"));
             return {};
         }
-        case ColourEditorMode::Step: break;
+        case ColourEditorMode::Step:
+            break;
     }
     CommandOutcome outcome;
     session_.changeScene([&] {

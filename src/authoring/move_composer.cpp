@@ -222,10 +222,18 @@ void MoveComposer::runToStart() {
 std::unique_ptr<MoveObject> MoveComposer::newMotion(MotionKind kind) {
     std::unique_ptr<MoveObject> motion;
     switch (kind) {
-        case MotionKind::Translation: motion = std::make_unique<TranslationAnimationObject>(); break;
-        case MotionKind::Rotation: motion = std::make_unique<RotationAnimationObject>(); break;
-        case MotionKind::Helix: motion = std::make_unique<TransRotAnimationObject>(); break;
-        case MotionKind::Scale: motion = std::make_unique<ScaleAnimationObject>(); break;
+        case MotionKind::Translation:
+            motion = std::make_unique<TranslationAnimationObject>();
+            break;
+        case MotionKind::Rotation:
+            motion = std::make_unique<RotationAnimationObject>();
+            break;
+        case MotionKind::Helix:
+            motion = std::make_unique<TransRotAnimationObject>();
+            break;
+        case MotionKind::Scale:
+            motion = std::make_unique<ScaleAnimationObject>();
+            break;
     }
     motion->replaceComponent(component_);
     if (kind == MotionKind::Scale) {

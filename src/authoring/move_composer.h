@@ -166,7 +166,7 @@ struct WorldMotion {
     double distance = 0;  // along the axis, or along `along` when given (helix)
     bool hasAlong = false;
     double along[3] = {0, 0, 0};
-    double factor = 1;    // scaling
+    double factor = 1;              // scaling
     double factors[3] = {0, 0, 0};  // per axis of the part, used when all are given
     bool hasCentre = false;
     double centre[3] = {0, 0, 0};

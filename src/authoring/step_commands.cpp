@@ -200,7 +200,8 @@ CommandOutcome motionCommand(CommandHost& host, CommandId id, const CommandArgum
                 w.seconds = v[1];
             }
             break;
-        default: return refused("not a motion command");
+        default:
+            return refused("not a motion command");
     }
     if (!validSeconds(w, outcome)) return outcome;
     return addMotion(session, w);
@@ -233,8 +234,11 @@ CommandOutcome colourCommand(CommandHost& host, CommandId id, const CommandArgum
             if (session.picking().workparts().needsGroups()) return refused("All workparts must be 3D parts!");
             editor = ColourEditor::forParts(session, workparts, refusal);
             break;
-        case CommandId::ViewBackgroundColor: editor = ColourEditor::forBackground(session); break;
-        default: return refused("not a colour command");
+        case CommandId::ViewBackgroundColor:
+            editor = ColourEditor::forBackground(session);
+            break;
+        default:
+            return refused("not a colour command");
     }
     if (!editor) return refused(refusal);
     editor->setColour(std::llround(v[0]), std::llround(v[1]), std::llround(v[2]));
@@ -310,7 +314,8 @@ CommandOutcome viewpointCommand(CommandHost& host, CommandId id, const CommandAr
             if (!target) return bad(error);
             return removeViewpoint(session, *target);
         }
-        default: return refused("not a viewpoint command");
+        default:
+            return refused("not a viewpoint command");
     }
 }
 

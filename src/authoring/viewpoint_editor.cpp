@@ -119,7 +119,8 @@ std::unique_ptr<ViewpointEditor> ViewpointEditor::forEdit(EngineSession& session
         e->movement_ = underRoot ? Movement::Fixed : Movement::MoveWithWorkpart;
     } else {
         e->candidate_ = std::make_unique<ViewPoint>();
-        if (Node* part = session.picking().workparts().empty() ? nullptr : session.picking().workparts().nodes().front())
+        if (Node* part =
+                session.picking().workparts().empty() ? nullptr : session.picking().workparts().nodes().front())
             e->workpart_ = part->asGroupNode();
     }
     return e;

@@ -113,7 +113,8 @@ MotionKindDialog::MotionKindDialog(EngineSession& session, MoveComposer& compose
     auto* grid = new QGridLayout;
     int row = 0;
     const bool turns = kind == MotionKind::Rotation || kind == MotionKind::Helix;
-    const char* directionPrompt = kind == MotionKind::Translation ? "Select Translation Direction" : "Select Axis Direction";
+    const char* directionPrompt =
+        kind == MotionKind::Translation ? "Select Translation Direction" : "Select Axis Direction";
     if (kind != MotionKind::Scale) {
         direction_ = vectorRow(this, grid, row, kind == MotionKind::Translation ? "Direction:" : "Axis:", "direction");
         auto* pick = new QPushButton(tr("Pick"), this);
@@ -216,7 +217,8 @@ MotionKindDialog::MotionKindDialog(EngineSession& session, MoveComposer& compose
     QPointer<MotionKindDialog> self(this);
     composer_.setPreviewEndedHandler([self] {
         QMetaObject::invokeMethod(
-            qApp, [self] {
+            qApp,
+            [self] {
                 if (self) self->run_->setText(tr("Run"));
             },
             Qt::QueuedConnection);
@@ -266,7 +268,9 @@ void MotionKindDialog::buildAmountRow(QGridLayout* grid, int& row) {
             distance_ = numberField(this, "distance");
             grid->addWidget(distance_, row++, 1);
             break;
-        case MotionKind::Scale: factors_ = vectorRow(this, grid, row++, "Factors:", "factor"); break;
+        case MotionKind::Scale:
+            factors_ = vectorRow(this, grid, row++, "Factors:", "factor");
+            break;
     }
 }
 
@@ -339,7 +343,8 @@ void MotionKindDialog::fieldsChanged() {
     }
     std::string error;
     const bool shaped = problem.empty() && composer_.reshape(*motion_, w, error);
-    if (shaped && timed_->isChecked()) motion_->speed = speedForSlider(motion_->getMaxParameter(), slider_->value(), range_);
+    if (shaped && timed_->isChecked())
+        motion_->speed = speedForSlider(motion_->getMaxParameter(), slider_->value(), range_);
     // A scaling that leaves the part as it is adds nothing.
     const bool unchanged = kind_ == MotionKind::Scale && w.factors[0] == 1 && w.factors[1] == 1 && w.factors[2] == 1;
     if (problem.empty() && !shaped) problem = error;
@@ -359,7 +364,8 @@ void MotionKindDialog::updateSpeedText() {
         return;
     }
     double shown = motion_->speed;
-    if (kind_ == MotionKind::Rotation || kind_ == MotionKind::Helix) shown *= kind_ == MotionKind::Rotation ? 57.2958 : 1.0;
+    if (kind_ == MotionKind::Rotation || kind_ == MotionKind::Helix)
+        shown *= kind_ == MotionKind::Rotation ? 57.2958 : 1.0;
     speed_->setText(toQt(formatC(shown >= 0.05 ? "%.2f" : "%f", shown)));
 }
 
@@ -376,8 +382,9 @@ void MotionKindDialog::startPicking(int what) {
         // 4: the centre of a cylinder or circular hole around the pick becomes the pivot.
         positionTool_->setMode(what == 4 ? PositionMode::DetectCenter : PositionMode::CursorLocation);
         if (what == 3) log("OnSelectPoint");
-        setPromptText(what == 4 ? "Select cylinder top, cylinder outside, cylinder inside or surface beside circular hole"
-                                : "Select Point");
+        setPromptText(what == 4
+                          ? "Select cylinder top, cylinder outside, cylinder inside or surface beside circular hole"
+                          : "Select Point");
         pickedBefore_ = positionTool_->currentPoint();
         picking.setHandler(positionTool_.get());
     } else {
@@ -385,7 +392,7 @@ void MotionKindDialog::startPicking(int what) {
         if (!directionTool_) directionTool_ = std::make_unique<DirectionTool>();
         directionTool_->setMode(DirectionMode::NormalToFace);
         setPromptText(what == 2 || kind_ == MotionKind::Translation ? "Select Translation Direction"
-                                                                     : "Select Axis Direction");
+                                                                    : "Select Axis Direction");
         pickedBefore_ = directionTool_->direction();
         picking.setHandler(directionTool_.get());
     }
@@ -398,7 +405,8 @@ void MotionKindDialog::startPicking(int what) {
 
 void MotionKindDialog::pollPick() {
     // Only a new pick counts: the tools keep their last result.
-    if (picking_ >= 3 && positionTool_ && positionTool_->currentPoint() && positionTool_->currentPoint() != pickedBefore_) {
+    if (picking_ >= 3 && positionTool_ && positionTool_->currentPoint() &&
+        positionTool_->currentPoint() != pickedBefore_) {
         const Point3& p = *positionTool_->currentPoint();
         const double v[3] = {p[0], p[1], p[2]};
         point_.show(v);
@@ -532,7 +540,8 @@ void MoveDialog::watchPreview() {
     QPointer<MoveDialog> self(this);
     composer_->setPreviewEndedHandler([self] {
         QMetaObject::invokeMethod(
-            qApp, [self] {
+            qApp,
+            [self] {
                 if (self) self->animate_->setText(tr("Animate"));
             },
             Qt::QueuedConnection);
@@ -541,9 +550,7 @@ void MoveDialog::watchPreview() {
 
 void MoveDialog::log(const char* action) const { logLine(std::string("MoveDialog: ") + action); }
 
-void MoveDialog::refused(const std::string& message) {
-    reportMessage(message, 1, true);
-}
+void MoveDialog::refused(const std::string& message) { reportMessage(message, 1, true); }
 
 void MoveDialog::refresh() {
     list_->clear();
@@ -551,7 +558,8 @@ void MoveDialog::refresh() {
     for (std::size_t i = 0; i < c.moveCount(); ++i) {
         const MoveObject* m = c.move(i);
         const bool instant = m->speed > kInstantSpeed;
-        list_->addItem(toQt(m->getName() + (instant ? std::string(" (at once)") : formatC(" (%.2f s)", m->getRunTime()))));
+        list_->addItem(
+            toQt(m->getName() + (instant ? std::string(" (at once)") : formatC(" (%.2f s)", m->getRunTime()))));
     }
     const bool idle = !kind_;
     for (QPushButton* b : commands_) b->setEnabled(idle);

@@ -8,8 +8,8 @@
 #include <QPointer>
 #include <array>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 
 #include "authoring/action_logger.h"
 #include "authoring/move_composer.h"

@@ -50,7 +50,8 @@ QColor ColourArea::colourAt(double x, double y) {
     // The top half runs from white to the full hue, the bottom half from it to black.
     const QColor hue = QColor::fromHsvF(float(std::min(x, 0.9999)), 1.0f, 1.0f);
     auto mix = [](const QColor& a, const QColor& b, double f) {
-        return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * f), float(a.greenF() + (b.greenF() - a.greenF()) * f),
+        return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * f),
+                                float(a.greenF() + (b.greenF() - a.greenF()) * f),
                                 float(a.blueF() + (b.blueF() - a.blueF()) * f));
     };
     return y < 0.5 ? mix(Qt::white, hue, y * 2) : mix(hue, Qt::black, (y - 0.5) * 2);
@@ -62,7 +63,8 @@ void ColourArea::paintEvent(QPaintEvent*) {
     const int step = 4;
     for (int x = 0; x < w; x += step)
         for (int y = 0; y < h; y += step)
-            painter.fillRect(x, y, step, step, colourAt(double(x) / std::max(w - 1, 1), double(y) / std::max(h - 1, 1)));
+            painter.fillRect(x, y, step, step,
+                             colourAt(double(x) / std::max(w - 1, 1), double(y) / std::max(h - 1, 1)));
 }
 
 void ColourArea::pick(const QPointF& at) {
@@ -92,8 +94,10 @@ ColorPickDialog::ColorPickDialog(std::unique_ptr<ColourEditor> editor, QWidget* 
     auto* layout = new QVBoxLayout(this);
     entries_ = new QComboBox(this);
     entries_->setObjectName("entries");
-    if (editor_->mode() != ColourEditorMode::Background) layout->addWidget(entries_);
-    else entries_->hide();
+    if (editor_->mode() != ColourEditorMode::Background)
+        layout->addWidget(entries_);
+    else
+        entries_->hide();
     auto* area = new ColourArea(this);
     layout->addWidget(area, 1);
     auto* row = new QHBoxLayout;

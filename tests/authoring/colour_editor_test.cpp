@@ -146,7 +146,8 @@ TEST_F(ColourEditing, ResetEntriesShowTheBaseLookAgain) {
     editor->setColour(0, 255, 0);
     ASSERT_TRUE(editor->choose(ColourEntry::ResetColor));
     EXPECT_EQ(editor->change().colourDirection[0], MaterialChange::kRestore);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(materialBelow(tilted).diffuse()[std::size_t(i)], base[std::size_t(i)], 1e-6);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(materialBelow(tilted).diffuse()[std::size_t(i)], base[std::size_t(i)], 1e-6);
     EXPECT_EQ(editor->colour(), (std::array<int, 3>{51, 102, 153}));
     ASSERT_TRUE(editor->choose(ColourEntry::ResetTransparency));
     EXPECT_EQ(editor->change().transparency, MaterialChange::kRestore);

@@ -43,7 +43,8 @@ inline World rigid(const World& p, World axis, double degrees, const World& cent
     const double t = degrees * 3.14159265358979323846 / 180.0;
     const World v{p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
     const double dot = axis[0] * v[0] + axis[1] * v[1] + axis[2] * v[2];
-    const World cross{axis[1] * v[2] - axis[2] * v[1], axis[2] * v[0] - axis[0] * v[2], axis[0] * v[1] - axis[1] * v[0]};
+    const World cross{axis[1] * v[2] - axis[2] * v[1], axis[2] * v[0] - axis[0] * v[2],
+                      axis[0] * v[1] - axis[1] * v[0]};
     World out;
     for (int i = 0; i < 3; ++i)
         out[i] = centre[i] + v[i] * std::cos(t) + cross[i] * std::sin(t) + axis[i] * dot * (1 - std::cos(t)) + shift[i];

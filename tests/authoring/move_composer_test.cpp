@@ -179,8 +179,10 @@ TEST_F(Composer, RemovingAndEditingTheLastSubStepAndCancellingLeaveThePoseTheAut
         // The sub-steps of the open composition, shaped as the script would shape them.
         WorldMotion w;
         w.kind = script[0] == 'm' ? MotionKind::Translation : MotionKind::Rotation;
-        if (w.kind == MotionKind::Translation) w.vector[2] = 7;
-        else w.vector[1] = 1, w.degrees = 45;
+        if (w.kind == MotionKind::Translation)
+            w.vector[2] = 7;
+        else
+            w.vector[1] = 1, w.degrees = 45;
         auto m = composer->newMotion(w.kind);
         std::string error;
         ASSERT_TRUE(shapeFromWorld(*m, tilted, w, error)) << error;
@@ -412,8 +414,8 @@ TEST_F(Composer, SpeedSliderPositionsAndSpeedsMapBackToEachOther) {
 TEST_F(Composer, ScriptLinesRefuseMotionsThatAreNoneAndTakeOptionalCentresAndSeconds) {
     runOk("workpart Tilted\n");
     for (std::string_view bad : {"add-move 0 0 0", "add-move 1 2 3 -1", "add-turn 0 0 0 30", "add-turn 0 0 1 0",
-                                 "add-turn 0 0 1 30 1 2", "add-turn 0 0 1 200000", "add-screw 0 0 1 0 0",
-                                 "add-scale 0", "add-scale -2", "add-move 1 x 3", "add-turn 0 0 1 30 1 2 3 4 5"})
+                                 "add-turn 0 0 1 30 1 2", "add-turn 0 0 1 200000", "add-screw 0 0 1 0 0", "add-scale 0",
+                                 "add-scale -2", "add-move 1 x 3", "add-turn 0 0 1 30 1 2 3 4 5"})
         EXPECT_EQ(host.run(bad).status, 2) << bad;
     EXPECT_EQ(stack.size(), 0u);
     runOk("add-turn 0 0 1 90 2\n");

@@ -177,7 +177,8 @@ TEST(ViewpointList, ListsRenamesAndRemovesViewpointsThatNoStepNeeds) {
     EXPECT_EQ(flight->targetViewpoint(), list[2]);
     EXPECT_DOUBLE_EQ(flight->duration(), 2.5);
     EXPECT_EQ(host.run("remove-viewpoint Extra").status, 1);
-    for (std::string_view bad : {"add-flight 9", "add-flight Extra -1", "add-flight Extra soon", "rename-viewpoint 7 X"})
+    for (std::string_view bad :
+         {"add-flight 9", "add-flight Extra -1", "add-flight Extra soon", "rename-viewpoint 7 X"})
         EXPECT_EQ(host.run(bad).status, 2) << bad;
 
     // Editing the flight: its viewpoint is shown, its place is fixed, its duration and name change.

@@ -111,7 +111,7 @@ private slots:
         type(move->amountField(), "10");
         QVERIFY(move->okEnabled());
         QVERIFY(std::fabs(translationOf(tilted)[2] - (start[2] + 10)) < 1e-3);  // shown at its end
-        QVERIFY(!composer->addMotion(MotionKind::Rotation));  // one kind window at a time
+        QVERIFY(!composer->addMotion(MotionKind::Rotation));                    // one kind window at a time
         move->ok();
         QCOMPARE(composer->subSteps()->count(), 1);
 
