@@ -59,7 +59,11 @@ bool BackgroundColorOperation::undoOperation() {
     return true;
 }
 
-ColourEditor::ColourEditor(EngineSession& session, ColourEditorMode mode) : session_(session), mode_(mode) {}
+ColourEditor::ColourEditor(EngineSession& session, ColourEditorMode mode)
+    : session_(session), document_(session.documentNumber()), mode_(mode) {}
+
+// The shapes it shows the change on belong to the document it was opened on.
+bool ColourEditor::stale() const { return document_ != session_.documentNumber(); }
 
 ColourEditor::~ColourEditor() = default;
 
@@ -159,6 +163,7 @@ void ColourEditor::colourFromChange() {
 }
 
 void ColourEditor::showChange() {
+    if (stale()) return;
     if (mode_ == ColourEditorMode::Background) {
         session_.setBackground(colour_[0] / 255.0f, colour_[1] / 255.0f, colour_[2] / 255.0f);
         return;
@@ -301,6 +306,7 @@ void ColourEditor::setColour(long long red, long long green, long long blue) {
 CommandOutcome ColourEditor::ok() {
     if (finished_) return {CommandStatus::Refused, "The colour editor is closed"};
     finished_ = true;
+    if (stale()) return {CommandStatus::Refused, "The document has changed"};
     UndoableStack& stack = session_.undoStack();
     switch (mode_) {
         case ColourEditorMode::Background: {
@@ -341,6 +347,7 @@ CommandOutcome ColourEditor::ok() {
 void ColourEditor::cancel() {
     if (finished_) return;
     finished_ = true;
+    if (stale()) return;
     if (mode_ == ColourEditorMode::Background) {
         session_.setBackground(storedBackground_[0], storedBackground_[1], storedBackground_[2]);
         return;

@@ -111,7 +111,10 @@ private:
     void showChange();
     void colourFromChange();
 
+    bool stale() const;
+
     EngineSession& session_;
+    std::uint64_t document_;
     ColourEditorMode mode_;
     std::vector<Node*> workparts_;
     std::unique_ptr<ColorAnimationObject> owned_;  // a new step

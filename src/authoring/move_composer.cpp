@@ -124,7 +124,7 @@ void PartPose::applyTo(GroupNode& part) const {
 }
 
 MoveComposer::MoveComposer(EngineSession& session, GroupNode& component)
-    : session_(session), component_(&component), start_(PartPose::of(component)) {
+    : session_(session), document_(session.documentNumber()), component_(&component), start_(PartPose::of(component)) {
     alignClones = preferencesFile().getFloat("AlignClonesGlobally", 0.0f) > 0.5f;
     sink_ = [this](std::shared_ptr<V_EventAnimation> event) {
         Renderer* renderer = session_.renderer();
@@ -196,8 +196,11 @@ std::string MoveComposer::title() const { return "Move " + component_->getName()
 
 std::size_t MoveComposer::motionCount() const { return container_->moveCount(); }
 
+bool MoveComposer::stale() const { return document_ != session_.documentNumber(); }
+
 void MoveComposer::changed(const std::function<void()>& change) {
     stopPreview();
+    if (stale()) return;
     session_.changeScene(change);
 }
 
@@ -332,7 +335,7 @@ bool MoveComposer::wait() const { return container_->dowait; }
 
 bool MoveComposer::startPreview(MoveObject* single) {
     stopPreview();
-    if (!single && container_->moveCount() == 0) return false;
+    if (stale() || (!single && container_->moveCount() == 0)) return false;
     if (single) {
         changed([&] {
             playThrough(*container_);
@@ -375,6 +378,7 @@ bool MoveComposer::takeAlignPreference() const {
 CommandOutcome MoveComposer::commit() {
     stopPreview();
     if (finished_) return {CommandStatus::Refused, "No moves"};
+    if (stale()) return {CommandStatus::Refused, "The document has changed"};
     if (container_->moveCount() == 0) {
         reportMessage("No moves", 1, true);
         return {CommandStatus::Refused, "No moves"};
@@ -405,6 +409,7 @@ void MoveComposer::cancel() {
     takeAlignPreference();
     if (finished_) return;
     finished_ = true;
+    if (stale()) return;
     session_.changeScene([this] {
         if (original_)
             playThrough(*original_);

@@ -5,6 +5,7 @@
 // of an existing move step. The part always shows the container's end while nothing is being
 // shaped. A preview plays on the render thread; every change first finishes it and waits for
 // it, since the event reads the motions that the change may delete. Main thread only.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -131,6 +132,9 @@ public:
     // composer opened (new); nothing is pushed. The box's value stays in memory only.
     void cancel();
     bool finished() const { return finished_; }
+    // The document it was opened on is gone (another was read, or it was let go): nothing is
+    // touched any more, and commit refuses.
+    bool stale() const;
 
 private:
     MoveComposer(EngineSession& session, GroupNode& component);
@@ -142,6 +146,7 @@ private:
     bool takeAlignPreference() const;
 
     EngineSession& session_;
+    std::uint64_t document_;
     GroupNode* component_;
     PartPose start_;
     std::vector<Node*> workparts_;

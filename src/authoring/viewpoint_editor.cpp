@@ -77,12 +77,15 @@ bool AddViewpointOperation::undoOperation() {
     return held_ != nullptr;
 }
 
-ViewpointEditor::ViewpointEditor(EngineSession& session) : session_(session) {
+ViewpointEditor::ViewpointEditor(EngineSession& session) : session_(session), document_(session.documentNumber()) {
     previousCurrent_ = session.shownViewpoint();
     if (previousCurrent_) keepPose(*previousCurrent_, previousPose_);
 }
 
 ViewpointEditor::~ViewpointEditor() = default;
+
+// The camera and the workpart it keeps belong to the document it was opened on.
+bool ViewpointEditor::stale() const { return document_ != session_.documentNumber(); }
 
 std::unique_ptr<ViewpointEditor> ViewpointEditor::forNew(EngineSession& session, Node* workpart, bool withStep) {
     std::unique_ptr<ViewpointEditor> e(new ViewpointEditor(session));
@@ -149,6 +152,10 @@ CommandOutcome ViewpointEditor::ok() {
     if (finished_) return refused("The viewpoint editor is closed");
     Scene* scene = session_.scene();
     if (!scene) return refused("No document open");
+    if (stale()) {
+        finished_ = true;
+        return refused("The document has changed");
+    }
     ViewPoint* camera = previousCurrent_ ? session_.shownViewpoint() : nullptr;
     finished_ = true;
     UndoableStack& stack = session_.undoStack();
@@ -163,6 +170,10 @@ CommandOutcome ViewpointEditor::ok() {
                 if (rename->doOperation()) group->add(std::move(rename));
             }
             if (operation_->doOperation()) group->add(std::move(operation_));
+            if (group->members().empty()) {
+                outcome = refused("Can't edit");
+                return;
+            }
             stack.push(std::move(group));
             return;
         }
@@ -213,6 +224,7 @@ void ViewpointEditor::cancel() {
     if (finished_) return;
     finished_ = true;
     candidate_.reset();
+    if (stale()) return;
     session_.changeScene([this] {
         if (!previousCurrent_) return;
         setCurrentViewpoint(previousCurrent_);

@@ -5,6 +5,7 @@
 // pose carried into the workpart's frame, so that it follows the part), and its step is pushed
 // as one undo entry. Cancel leaves no trace: the candidate is dropped and the camera shown
 // before is shown again. Main thread only.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,8 +75,10 @@ public:
 
 private:
     explicit ViewpointEditor(EngineSession& session);
+    bool stale() const;
 
     EngineSession& session_;
+    std::uint64_t document_;
     GroupNode* workpart_ = nullptr;
     std::unique_ptr<ViewPoint> candidate_;
     ViewPoint* existing_ = nullptr;

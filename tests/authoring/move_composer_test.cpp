@@ -14,7 +14,10 @@
 #include "animation/motion_data.h"
 #include "animation/move_animation.h"
 #include "animation/playback.h"
+#include "authoring/colour_editor.h"
 #include "authoring/picking.h"
+#include "authoring/viewpoint_editor.h"
+#include "geometry/shape_node.h"
 #include "authoring/step_commands.h"
 #include "composer_host.h"
 #include "core/definitions.h"
@@ -484,6 +487,27 @@ TEST_F(Composer, TheAlignBoxReachesThePreferenceOnCommitAndCancelAndTheClonesFol
     composer->alignClones = false;
     composer->cancel();
     EXPECT_LT(preferencesFile().getFloat("AlignClonesGlobally", 1.0f), 0.5f);
+}
+
+TEST_F(Composer, EditorsOpenWhenAnotherDocumentIsReadTouchNothingOfIt) {
+    GroupNode& tilted = part("Tilted");
+    auto composer = composeFor(tilted);
+    auto move = composer->newMotion(MotionKind::Translation);
+    std::string refusal;
+    auto colour = ColourEditor::forParts(host.session(), {&tilted}, refusal);
+    ASSERT_NE(colour, nullptr) << refusal;
+    colour->setColour(0, 0, 0);
+    auto viewpoint = ViewpointEditor::forNew(host.session(), &tilted, true);
+    ASSERT_TRUE(host.session().open(KINEMO_COMPOSER_PARTS, EngineSession::OpenFor::Reading));
+    // The old parts are gone: every editor stays away from them.
+    EXPECT_TRUE(composer->stale());
+    composer->discardMotion(std::move(move));
+    EXPECT_EQ(composer->commit().status, CommandStatus::Refused);
+    composer->cancel();
+    EXPECT_EQ(colour->ok().status, CommandStatus::Refused);
+    EXPECT_EQ(viewpoint->ok().status, CommandStatus::Refused);
+    EXPECT_EQ(stack.size(), 0u);
+    EXPECT_EQ(part("Tilted").child(0)->asShapeNode()->appearance().material().baseDiffuse()[2], 0.6f);
 }
 
 TEST_F(Composer, OnlyRegularFilesAreReadAsMotionData) {
