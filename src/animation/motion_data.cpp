@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "animation/section_keys.h"
 #include "core/messages.h"
 #include "core/numbers.h"
+#include "core/utilities.h"
 #include "scene/group_node.h"
 #include "scene/transform_data.h"
 #include "scene/transform_math.h"
@@ -389,14 +388,13 @@ std::unique_ptr<ComplexMoveAnimationObject> importMotionData(std::string_view te
 }
 
 std::unique_ptr<ComplexMoveAnimationObject> importMotionDataFile(const std::string& path, GroupNode* component) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Regular files only: a device or a pipe named by mistake would never end.
+    std::string text;
+    if (readFileText(path, text) != ReadResult::Ok) {
         reportMessage("Could not open text file " + path, 1, true);
         return nullptr;
     }
-    std::stringstream s;
-    s << in.rdbuf();
-    return importMotionData(s.str(), path, component);
+    return importMotionData(text, path, component);
 }
 
 }  // namespace kinemo

@@ -388,6 +388,13 @@ void MoveAnimationObject::appendMove(std::unique_ptr<MoveObject> move) {
     moves_.push_back(std::move(move));
 }
 
+std::unique_ptr<MoveObject> MoveAnimationObject::removeLastMove() {
+    if (moves_.empty()) return nullptr;
+    std::unique_ptr<MoveObject> last = std::move(moves_.back());
+    moves_.pop_back();
+    return last;
+}
+
 Node* MoveAnimationObject::getComponent() const { return component_; }
 
 bool MoveAnimationObject::setComponent(Node* node) {

@@ -168,6 +168,8 @@ public:
     AnimationAtom* moveAt(std::size_t i) const override { return i < moves_.size() ? moves_[i].get() : nullptr; }
     MoveObject* move(std::size_t i) const { return i < moves_.size() ? moves_[i].get() : nullptr; }
     void appendMove(std::unique_ptr<MoveObject> move);
+    // Takes the last move out and hands it over; none when there is none.
+    std::unique_ptr<MoveObject> removeLastMove();
     Node* getComponent() const override;
     // Group nodes only; the moves take the node too.
     bool setComponent(Node* node) override;

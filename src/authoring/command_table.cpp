@@ -10,6 +10,7 @@
 #include "authoring/picking.h"
 #include "authoring/reference_files.h"
 #include "authoring/replace_by_workpart.h"
+#include "authoring/step_commands.h"
 #include "authoring/structure_editor.h"
 #include "authoring/text_areas.h"
 #include "authoring/word_export.h"
@@ -159,6 +160,25 @@ CommandOutcome replaceByWorkpart(CommandHost& host, CommandId, const CommandArgu
     return {CommandStatus::Refused, refusal};
 }
 
+// The step editors' rows; local, so that the table's handlers are known when it is compiled.
+CommandOutcome motion(CommandHost& host, CommandId id, const CommandArguments& arguments) {
+    return motionCommand(host, id, arguments);
+}
+
+CommandOutcome colour(CommandHost& host, CommandId id, const CommandArguments& arguments) {
+    return colourCommand(host, id, arguments);
+}
+
+CommandOutcome viewpoint(CommandHost& host, CommandId id, const CommandArguments& arguments) {
+    return viewpointCommand(host, id, arguments);
+}
+
+// From a menu the window asks for the colour; a script gives it.
+CommandOutcome colourOrWindow(CommandHost& host, CommandId id, const CommandArguments& arguments) {
+    if (arguments.empty()) return host.hostCommand(id, arguments);
+    return colourCommand(host, id, arguments);
+}
+
 bool canUndo(CommandHost& host) { return host.session().undoStack().canUndo(); }
 bool canRedo(CommandHost& host) { return host.session().undoStack().canRedo(); }
 
@@ -299,6 +319,39 @@ constexpr CommandRow kRows[] = {
      "actionAddAreaText", "", "add-area-text", "NUMBER TEXT", false, textAreaCommand, nullptr},
     {StructureAddTextMove, 36032, M::None, false, "Text Move", "Add a step that moves a text area", "",
      "actionAddTextMove", "", "add-text-move", "NUMBER DX DY [SECONDS]", false, textAreaCommand, nullptr},
+    // Scripts compose move steps line by line; the composer window is the desktop's way.
+    {StepCompose, 36100, M::None, false, "", "Start one move step for the workparts; motion lines are its sub-steps",
+     "", "", "", "compose", "", false, motion, nullptr},
+    {StepCommit, 36101, M::None, false, "", "Add the composed move step", "", "", "", "commit", "", false,
+     motion, nullptr},
+    {StepAddMove, 36102, M::None, false, "", "Move the workpart by a world displacement", "", "", "", "add-move",
+     "DX DY DZ [SECONDS]", false, motion, nullptr},
+    {StepAddTurn, 36103, M::None, false, "", "Turn the workpart about a world axis through a point (its middle)", "",
+     "", "", "add-turn", "AX AY AZ DEGREES [CX CY CZ] [SECONDS]", false, motion, nullptr},
+    {StepAddScrew, 36104, M::None, false, "", "Screw the workpart along a world axis while turning about it", "", "",
+     "", "add-screw", "AX AY AZ DEGREES DISTANCE [CX CY CZ] [SECONDS]", false, motion, nullptr},
+    {StepAddScale, 36105, M::None, false, "", "Scale the workpart about its middle", "", "", "", "add-scale",
+     "FACTOR [SECONDS]", false, motion, nullptr},
+    {StepAddMotionFile, 36106, M::None, false, "", "Move the workpart with data from a motion file", "", "", "",
+     "add-motion-file", "PATH", false, motion, nullptr},
+    {StepAddColour, 36107, M::None, false, "", "Change the workparts' colour (0..255 each)", "", "", "",
+     "add-colour", "R G B [SECONDS]", false, colour, nullptr},
+    {StepAddBlink, 36108, M::None, false, "", "Let the workparts blink in a colour", "", "", "", "add-blink",
+     "R G B [COUNT [ON OFF]]", false, colour, nullptr},
+    {EditSetObjectColor, 35102, M::Edit, true, "Set Object Color", "Recolour the workparts directly", "",
+     "actionSetObjectColor", "OnSetObjectColor", "set-object-color", "[R G B]", false, colourOrWindow, nullptr},
+    {ViewBackgroundColor, 32605, M::View, true, "Background Color...", "Choose the background colour", "",
+     "actionBackgroundColor", "", "background-color", "[R G B]", false, colourOrWindow, nullptr},
+    {ViewCamera, 36109, M::None, false, "", "Place the camera at a world position and orientation", "", "", "",
+     "camera", "X Y Z AX AY AZ DEGREES", false, viewpoint, nullptr},
+    {StepAddViewpoint, 36110, M::None, false, "", "Make a viewpoint from the camera", "", "", "", "add-viewpoint",
+     "NAME", false, viewpoint, nullptr},
+    {StepAddFlight, 36111, M::None, false, "", "Add a camera flight to a viewpoint (position from 0, or name)", "",
+     "", "", "add-flight", "VIEWPOINT [SECONDS]", false, viewpoint, nullptr},
+    {StepRenameViewpoint, 36112, M::None, false, "", "Rename a viewpoint in the current language", "", "", "",
+     "rename-viewpoint", "VIEWPOINT NAME", false, viewpoint, nullptr},
+    {StepRemoveViewpoint, 36113, M::None, false, "", "Remove a viewpoint no step flies to", "", "", "",
+     "remove-viewpoint", "VIEWPOINT", false, viewpoint, nullptr},
 };
 
 constexpr bool rowsFollowIds() {

@@ -80,6 +80,23 @@ enum class CommandId : int {
     StructureAddTextArea,
     StructureAddAreaText,
     StructureAddTextMove,
+    // The motion composer, the colour editor and the viewpoint editor.
+    StepCompose,
+    StepCommit,
+    StepAddMove,
+    StepAddTurn,
+    StepAddScrew,
+    StepAddScale,
+    StepAddMotionFile,
+    StepAddColour,
+    StepAddBlink,
+    EditSetObjectColor,
+    ViewBackgroundColor,
+    ViewCamera,
+    StepAddViewpoint,
+    StepAddFlight,
+    StepRenameViewpoint,
+    StepRemoveViewpoint,
     Count
 };
 

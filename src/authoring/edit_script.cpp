@@ -94,9 +94,13 @@ bool parseScriptLine(std::string_view utf8Line, int lineNumber, ScriptCommand& c
         error = "unknown command '" + name + "'";
         return false;
     }
+    // "[A B C]": the words of an optional group may be left out from any of them on.
+    bool inOptionalGroup = false;
     for (std::string_view kind : argumentKinds(*row)) {
         skipBlanks(rest);
-        if (rest.empty() && kind.front() == '[') break;
+        if (rest.empty() && (kind.front() == '[' || inOptionalGroup)) break;
+        if (kind.front() == '[' && kind.find(']') == std::string_view::npos) inOptionalGroup = true;
+        if (kind.find(']') != std::string_view::npos) inOptionalGroup = false;
         if (rest.empty()) {
             error = name + ": missing " + std::string(kind);
             return false;

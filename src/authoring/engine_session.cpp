@@ -67,6 +67,7 @@ Scene* EngineSession::scene() const { return currentScene(); }
 UndoableStack& EngineSession::undoStack() const { return kinemo::undoStack(); }
 
 void EngineSession::prepareForRead() {
+    ++documentNumber_;
     if (playback_) playback_->stopPlayback();
     if (playerModel_) playerModel_->playbackStopped();
     if (renderer_) renderer_->abortEvents();
@@ -82,6 +83,7 @@ void EngineSession::prepareForRead() {
 }
 
 bool EngineSession::open(const std::string& path, OpenFor purpose) {
+    ++documentNumber_;
     Scene* read = Scene::readFromFile(path);
     if (!read) return false;
     if (purpose == OpenFor::Showing && !dynamic_cast<ViewPoint*>(read->currentViewpoint) && !currentViewpoint()) {
@@ -106,6 +108,7 @@ bool EngineSession::open(const std::string& path, OpenFor purpose) {
 }
 
 void EngineSession::discard() {
+    ++documentNumber_;
     dropDrawer();
     drawnViewpoint_ = nullptr;
     picking_->forget();

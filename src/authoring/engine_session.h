@@ -56,6 +56,10 @@ public:
     // named in a warning box, since a viewer would start it on a black scene.
     void checkViewpoints();
 
+    // Changes whenever the document is let go or another is read: what points into a document
+    // compares it to tell whether it is still the one it was made for.
+    std::uint64_t documentNumber() const { return documentNumber_; }
+
     // The workpart selection and the routing of picks in the document.
     Picking& picking() const { return *picking_; }
 
@@ -137,6 +141,7 @@ private:
     std::unique_ptr<PlaybackChapters> chapters_;
     std::unique_ptr<Playback> playback_;
     std::unique_ptr<PlayerPanelModel> playerModel_;
+    std::uint64_t documentNumber_ = 0;
     bool stopAsked_ = false;
     bool abandoned_ = false;
 };

@@ -29,6 +29,15 @@
 #include "ui/rich_text_dialog.h"
 #include "ui/value_window.h"
 #include "authoring/action_records.h"
+#include "ui/move_dialog.h"
+#include "ui/qt_platform.h"
+#include "ui/step_editor_dialogs.h"
+#include "animation/colour_steps.h"
+#include "animation/move_animation.h"
+#include "animation/viewpoint_step.h"
+#include "authoring/colour_editor.h"
+#include "authoring/move_composer.h"
+#include "authoring/viewpoint_editor.h"
 
 namespace kinemo {
 
@@ -55,7 +64,6 @@ constexpr EntryRow kEntries[] = {
     // Acts on the selected steps, which the table's row (for scripts, by node) cannot name.
     {"Replace Animated Object by Workpart", "", CommandId::EditReplaceByWorkpart},
     {"Delete", "OnEditDelete", CommandId::StructureDelete},
-    // The viewpoint list window comes with the viewpoint editor.
     {"Edit Viewpoints", "OnEditEditviewpoints", CommandId::Count},
     {"Update Visibility On Selection", "OnUpdateVisibility", CommandId::StructureUpdateVisibility},
     {"Stop", "", CommandId::StructureAddStop},
@@ -63,6 +71,11 @@ constexpr EntryRow kEntries[] = {
     {"Text", "", CommandId::StructureAddText},
     {"Appear", "", CommandId::StructureAddAppear},
     {"Disappear", "", CommandId::StructureAddDisappear},
+    // The step editors' windows; their scripts' rows take world values instead.
+    {"Move", "OnAddMove", CommandId::Count},
+    {"Color", "OnAddColor", CommandId::Count},
+    {"Blink", "OnAddBlink", CommandId::Count},
+    {"Viewpoint", "OnAddViewpoint", CommandId::Count},
 };
 static_assert(std::size(kEntries) == AnimationStructureDialog::EntryCount, "one row per entry");
 
@@ -142,6 +155,8 @@ AnimationStructureDialog::AnimationStructureDialog(CommandHost& host, QWidget* p
 }
 
 AnimationStructureDialog::~AnimationStructureDialog() {
+    // An editor window still open goes with its parent later: it must not call back into this one.
+    if (stepEditor_) disconnect(stepEditor_, nullptr, this, nullptr);
     animationState().stepSelected = {};
     ActionLogger::instance().unRegisterDialog(this);
 }
@@ -266,10 +281,17 @@ bool AnimationStructureDialog::entryEnabled(Entry entry) const {
     switch (entry) {
         case EditItem: {
             const std::optional<ItemEdit> edit = itemEdit(item);
-            return edit.has_value();
+            return edit.has_value() || dynamic_cast<MoveAnimationObject*>(item) ||
+                   dynamic_cast<ColorAnimationObject*>(item) || dynamic_cast<ViewpointAnimationObject*>(item);
         }
         case UpdateVisibility:
+        case EditViewpoints:
             return true;
+        case AddMove:
+        case AddColour:
+        case AddBlink:
+        case AddViewpoint:
+            return !stepEditor_;
         default:
             break;
     }
@@ -399,9 +421,18 @@ bool AnimationStructureDialog::trigger(Entry entry) {
                 return markup && runEntryCommand(CommandId::StructureEditText, {*markup});
             }
             const std::optional<ItemEdit> edit = itemEdit(selectedItem());
+            if (!edit) return openStepEditor(entry, selectedItem());
             const auto value = askText(edit->title, edit->prompt, edit->value);
             return value && runEntryCommand(edit->command, {fromQt(*value)});
         }
+        case AddMove:
+        case AddColour:
+        case AddBlink:
+        case AddViewpoint:
+            return openStepEditor(entry, nullptr);
+        case EditViewpoints:
+            ViewpointListWindow::open(host_.session(), window());
+            return true;
         case AddPause: {
             const auto ms = askText(tr("Pause"), toQt(kPauseQuestion), toQt(kPauseDefault));
             return ms && runEntryCommand(CommandId::StructureAddPause, {fromQt(*ms)});
@@ -432,6 +463,62 @@ bool AnimationStructureDialog::trigger(Entry entry) {
         default:
             return runEntryCommand(kEntries[entry].command, {});
     }
+}
+
+MoveDialog* AnimationStructureDialog::moveDialog() const { return qobject_cast<MoveDialog*>(stepEditor_.data()); }
+
+QDialog* AnimationStructureDialog::stepEditor() const { return stepEditor_.data(); }
+
+void AnimationStructureDialog::showRefusal(const std::string& message) {
+    platform().showMessageBox({message, "Animation Structure", MessageIcon::Warning, MessageButtons::Ok, MessageAnswer::Ok});
+}
+
+bool AnimationStructureDialog::openStepEditor(Entry entry, AnimationAtom* edited) {
+    if (stepEditor_) {
+        stepEditor_->raise();
+        return false;
+    }
+    EngineSession& session = host_.session();
+    const std::vector<Node*>& workparts = session.picking().workparts().nodes();
+    std::string refusal;
+    QDialog* opened = nullptr;
+    if (auto* move = dynamic_cast<MoveAnimationObject*>(edited)) {
+        if (auto composer = MoveComposer::edit(session, *move, refusal))
+            opened = new MoveDialog(session, std::move(composer), window());
+    } else if (auto* colour = dynamic_cast<ColorAnimationObject*>(edited)) {
+        if (auto editor = ColourEditor::forEdit(session, *colour, refusal))
+            opened = new ColorPickDialog(std::move(editor), window());
+    } else if (auto* flight = dynamic_cast<ViewpointAnimationObject*>(edited)) {
+        if (auto editor = ViewpointEditor::forEdit(session, *flight, refusal))
+            opened = new ViewpointDialog(std::move(editor), window());
+    } else if (entry == AddMove) {
+        if (auto composer = MoveComposer::compose(session, workparts, refusal))
+            opened = new MoveDialog(session, std::move(composer), window());
+    } else if (entry == AddColour || entry == AddBlink) {
+        std::unique_ptr<ColorAnimationObject> step;
+        if (entry == AddBlink)
+            step = std::make_unique<BlinkAnimationAtom>(nullptr, true);
+        else
+            step = std::make_unique<ColorAnimationObject>(nullptr, true);
+        if (auto editor = ColourEditor::forNewStep(session, std::move(step), workparts, refusal))
+            opened = new ColorPickDialog(std::move(editor), window());
+    } else if (entry == AddViewpoint) {
+        opened = new ViewpointDialog(
+            ViewpointEditor::forNew(session, workparts.empty() ? nullptr : workparts.front(), true), window());
+    }
+    if (!opened) {
+        showRefusal(refusal.empty() ? "Can't edit" : refusal);
+        return false;
+    }
+    stepEditor_ = opened;
+    connect(opened, &QObject::destroyed, this, [this] {
+        stepEditor_ = nullptr;
+        refresh();
+        updateEntries();
+    });
+    opened->show();
+    updateEntries();
+    return true;
 }
 
 void AnimationStructureDialog::toggleVisibilityUpdate(bool checked) {

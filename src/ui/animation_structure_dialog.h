@@ -4,7 +4,9 @@
 // Selection". The tree's selection is the engine's editing selection, and every entry runs a
 // command of the command table, so the editor, the edit scripts and the tests change the guide
 // the same way. An entry with no command yet stays disabled.
+#include <QDialog>
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -49,6 +51,10 @@ public:
         AddText,
         AddAppear,
         AddDisappear,
+        AddMove,
+        AddColour,
+        AddBlink,
+        AddViewpoint,
         EntryCount
     };
 
@@ -79,6 +85,10 @@ public:
     // The row of item in the tree; none when it is not shown.
     QStandardItem* itemOf(const AnimationAtom* atom) const;
 
+    // The step editors' windows opened from here (none when closed).
+    class MoveDialog* moveDialog() const;
+    QDialog* stepEditor() const;
+
     // How the editor asks for a text or a number (prompt, title, default); none on cancel.
     // Replaceable so that tests answer without a modal dialog.
     std::function<std::optional<QString>(const QString& title, const QString& prompt, const QString& value)> askText;
@@ -101,6 +111,9 @@ private:
     void logAction(Entry entry);
     void logTreeSelection();
     void toggleVisibilityUpdate(bool checked);
+    // Opens the window of a step kind's editor for a new step or for the selected one.
+    bool openStepEditor(Entry entry, AnimationAtom* edited);
+    void showRefusal(const std::string& message);
 
     CommandHost& host_;
     QMenuBar* menuBar_ = nullptr;
@@ -112,6 +125,7 @@ private:
     QAction* actions_[EntryCount] = {};
     QHash<const AnimationAtom*, QStandardItem*> rows_;
     bool syncing_ = false;
+    QPointer<QDialog> stepEditor_;
 };
 
 }  // namespace kinemo

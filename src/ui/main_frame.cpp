@@ -44,6 +44,8 @@
 #include "ui/pdf_export_dialog.h"
 #include "ui/desktop_services.h"
 #include "ui/pick_tool_windows.h"
+#include "ui/step_editor_dialogs.h"
+#include "authoring/colour_editor.h"
 #include "ui/player_panel.h"
 #include "ui/qt_platform.h"
 #include "ui/timing_window.h"
@@ -410,6 +412,8 @@ CommandOutcome CMainFrame::hostCommand(CommandId id, const CommandArguments& arg
         case CommandId::ViewZoomSpeed: askZoomSpeed(); break;
         case CommandId::ViewEyeDistance: askEyeDistance(); break;
         case CommandId::ViewBlackBackground: blackBackground(); break;
+        case CommandId::ViewBackgroundColor:
+        case CommandId::EditSetObjectColor: done = openColourWindow(id); break;
         case CommandId::ViewShowAnimationTiming: showAnimationTiming(); break;
         case CommandId::ViewFloatingChapterDlg: toggleChapterWindow(); break;
         case CommandId::HelpAbout:
@@ -611,6 +615,28 @@ void CMainFrame::askEyeDistance() {
     if (!text) return;
     // Read with the scene's settings at the next load, as the renderer's stereo passes use it.
     if (const auto value = valueFromText(*text)) rememberPreference("StereoEyeDistance", *value);
+}
+
+bool CMainFrame::openColourWindow(CommandId id) {
+    EngineSession& s = session();
+    if (!s.hasDocument()) return false;
+    std::unique_ptr<ColourEditor> editor;
+    std::string refusal;
+    if (id == CommandId::ViewBackgroundColor) {
+        editor = ColourEditor::forBackground(s);
+    } else {
+        const WorkpartSelection& workparts = s.picking().workparts();
+        if (workparts.empty()) refusal = "Select Parts";
+        else if (workparts.needsGroups()) refusal = "All workparts must be 3D parts!";
+        else editor = ColourEditor::forParts(s, workparts.nodes(), refusal);
+    }
+    if (!editor) {
+        reportMessage(refusal, 1, true);
+        return false;
+    }
+    auto* window = new ColorPickDialog(std::move(editor), this);
+    window->show();
+    return true;
 }
 
 void CMainFrame::blackBackground() { services_.session().setBackground(0.0f, 0.0f, 0.0f); }

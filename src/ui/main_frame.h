@@ -88,6 +88,8 @@ public:
     // "Eye Distance for Stereo": the value window; the value confirmed is kept in the preferences.
     void askEyeDistance();
     void blackBackground();
+    // "Background Color..." and "Set Object Color": the colour editor's window.
+    bool openColourWindow(CommandId id);
     void showAnimationTiming();
     // "Floating ChapterDlg": the chapter list moves between the panel and a window of its own.
     void toggleChapterWindow();

@@ -17,6 +17,13 @@ namespace {
 // An argument of each kind that a script can give on the state guide.
 std::string sampleArgument(std::string_view kind) {
     if (kind.ends_with("...")) kind.remove_suffix(3);
+    // Coordinates, angles, times, factors and colour values: one of each fits.
+    std::string_view bare = kind;
+    while (!bare.empty() && bare.front() == '[') bare.remove_prefix(1);
+    while (!bare.empty() && bare.back() == ']') bare.remove_suffix(1);
+    for (std::string_view n : {"DX", "DY", "DZ", "AX", "AY", "AZ", "CX", "CY", "CZ", "X", "Y", "Z", "DEGREES",
+                               "DISTANCE", "FACTOR", "SECONDS", "R", "G", "B", "COUNT", "ON", "OFF", "VIEWPOINT"})
+        if (bare == n) return bare == "VIEWPOINT" ? "0" : "1";
     if (kind == "NAME") return "Deutsch";
     if (kind == "NODE") return "0";
     if (kind == "PATH") return KINEMO_STATE_GUIDE;
@@ -39,6 +46,18 @@ std::string structurePrelude(CommandId id) {
     // Areas 0 and 1, since the sample number is 1.
     case CommandId::StructureAddAreaText:
     case CommandId::StructureAddTextMove: return "workpart 2\nadd-text-area\nadd-text-area\nselect 1/2\n";
+    // The walk runs "compose" just before: the commit finds its composition open.
+    case CommandId::StepCommit: return "add-move 1 0 0\n";
+    case CommandId::StepRemoveViewpoint: return "add-viewpoint Spare\n";
+    case CommandId::StepCompose:
+    case CommandId::StepAddMove:
+    case CommandId::StepAddTurn:
+    case CommandId::StepAddScrew:
+    case CommandId::StepAddScale:
+    case CommandId::StepAddMotionFile:
+    case CommandId::StepAddColour:
+    case CommandId::StepAddBlink:
+    case CommandId::EditSetObjectColor: return "select 1/2\nworkpart Part\n";
     default: return "select 1/2\n";
     }
 }
@@ -92,6 +111,15 @@ TEST(CommandTable, EveryScriptCommandRunsFromAScript) {
             ASSERT_TRUE(exportMoves(tablePath));
             line = row.scriptName + std::string(" ") + tablePath;
         }
+        const std::string motionPath = ::testing::TempDir() + "walk_motion.txt";
+        if (row.id == CommandId::StepAddMotionFile) {
+            std::FILE* f = std::fopen(motionPath.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fputs("defaultcenter nojump local all\n0 0 0 0 0 0 1 0\n1 5 0 0 0 0 1 0\n", f);
+            std::fclose(f);
+            line = row.scriptName + std::string(" ") + motionPath;
+        }
+        if (row.id == CommandId::StepRemoveViewpoint) line = "remove-viewpoint Spare";
         if (int(row.id) > int(CommandId::Language)) {
             const ScriptResult prelude = runEditScript(host, structurePrelude(row.id), "prelude");
             ASSERT_EQ(prelude.status, 0) << prelude.message;
@@ -110,6 +138,7 @@ TEST(CommandTable, EveryScriptCommandRunsFromAScript) {
         EXPECT_EQ(ran[0], row.id) << line;
         undoStack().clear();
         std::remove(tablePath.c_str());
+        std::remove(motionPath.c_str());
     }
     EXPECT_EQ(host.hosted[CommandId::FileSave], 1);
 }

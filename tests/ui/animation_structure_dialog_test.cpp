@@ -157,7 +157,7 @@ private slots:
         QVERIFY(dialog->entryEnabled(D::Cut));
         QVERIFY(!dialog->entryEnabled(D::MoveUp));
         QVERIFY(dialog->entryEnabled(D::MoveDown));
-        QVERIFY(!dialog->entryEnabled(D::EditViewpoints));
+        QVERIFY(dialog->entryEnabled(D::EditViewpoints));  // the viewpoint list opens from here
         QVERIFY(!dialog->trigger(D::MoveUp));
         QCOMPARE(undoStack().size(), std::size_t(0));
         select(chapter);
