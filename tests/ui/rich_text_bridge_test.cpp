@@ -28,9 +28,9 @@ TEST(RichTextBridge, RandomDocumentsKeepTheirMarkupThroughAQtDocument) {
 }
 
 TEST(RichTextBridge, TheExamplesOfTheMarkupConvertBothWays) {
-    for (const char* markup : {"Plain text", "<kmxFONT dweffects = \"BoldItalic\">x</kmxFONT>",
-                               "a<kmxFONT offset = \"-40\">low</kmxFONT>", "<kmxFONT szFaceName = \"Ari\">short</kmxFONT>",
-                               "<kmxFONT mode = \"secure\">key\r\n</kmxFONT>next"}) {
+    for (const char* markup :
+         {"Plain text", "<kmxFONT dweffects = \"BoldItalic\">x</kmxFONT>", "a<kmxFONT offset = \"-40\">low</kmxFONT>",
+          "<kmxFONT szFaceName = \"Ari\">short</kmxFONT>", "<kmxFONT mode = \"secure\">key\r\n</kmxFONT>next"}) {
         QTextDocument qt;
         setMarkup(qt, markup);
         EXPECT_EQ(getMarkup(qt), markup);
@@ -52,10 +52,15 @@ TEST(RichTextBridge, WhatTheEditorChangesComesBackAsMarkup) {
     QTextBlockFormat centred;
     centred.setAlignment(Qt::AlignHCenter);
     cursor.setBlockFormat(centred);
-    cursor.insertText("\xc3\xbc" "ber", QTextCharFormat());
+    cursor.insertText(
+        "\xc3\xbc"
+        "ber",
+        QTextCharFormat());
     // A paragraph end takes the format of the letter before it.
-    EXPECT_EQ(getMarkup(qt), "one <kmxFONT dweffects = \"Bold\" offset = \"66\">two\r\n</kmxFONT>"
-                             "<kmxPARAGRAPH alignment = \"Center\">\xfc" "ber</kmxPARAGRAPH>");
+    EXPECT_EQ(getMarkup(qt),
+              "one <kmxFONT dweffects = \"Bold\" offset = \"66\">two\r\n</kmxFONT>"
+              "<kmxPARAGRAPH alignment = \"Center\">\xfc"
+              "ber</kmxPARAGRAPH>");
 }
 
 }  // namespace
