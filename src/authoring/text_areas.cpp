@@ -211,10 +211,19 @@ void installTextAreaPlayback() {
             if (TextArea* area = textAreaByIndex(index))
                 area->current = {layout.x, layout.y, layout.width, layout.height};
         };
+        // Names are asked for often (structure views, the state listing): the tags are dropped
+        // quietly, a broken one is no news here.
         hooks.name = [](std::int32_t index) {
             const std::string markup = shownText(index);
-            return markup.empty() ? std::string("text") : plainText(std::string_view(markup));
+            std::string name;
+            for (std::size_t i = 0; i < markup.size(); ++i) {
+                const std::size_t close = markup[i] == '<' ? markup.find('>', i) : std::string::npos;
+                if (close == std::string::npos) name += markup[i];
+                else i = close;
+            }
+            return name.empty() ? std::string("text") : name;
         };
+        setTextAreaNamer(hooks.name);
         setTextAreaHooks(std::move(hooks));
     });
 }

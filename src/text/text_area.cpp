@@ -62,7 +62,14 @@ TextArea::TextArea() : Node(true) {
 
 TextArea::~TextArea() { std::erase(areaList(), this); }
 
-std::string TextArea::getName() const { return "text"; }
+static std::function<std::string(std::int32_t)>& namer() {
+    static std::function<std::string(std::int32_t)> f;
+    return f;
+}
+
+std::string TextArea::getName() const { return namer() ? namer()(index) : std::string("text"); }
+
+void setTextAreaNamer(std::function<std::string(std::int32_t index)> f) { namer() = std::move(f); }
 
 bool TextArea::writeToFile(std::FILE* file) {
     std::string out;

@@ -128,6 +128,8 @@ TEST_F(TextAreas, AreasOnMovingPartsShowTheirTextInEachLanguageAndFollowTheirPar
                 EXPECT_EQ(plainText(std::string_view(area.markup)), kAreaTexts.at(language)[std::size_t(area.index)])
                     << language << " stop " << k + 1;
                 EXPECT_EQ(session.node(area.node)->getName(), area.index == 0 ? "Screw1" : "Gear");
+                // The structure views name an area by the letters it shows.
+                EXPECT_EQ(area.area->getName(), kAreaTexts.at(language)[std::size_t(area.index)]);
                 // The window's corner stands off the anchor by the saved offset in view units.
                 EXPECT_EQ(area.x, int(area.anchorX + s * area.area->saved.x));
                 EXPECT_EQ(area.y, int(area.anchorY + s * area.area->saved.y));
