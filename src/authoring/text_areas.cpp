@@ -211,16 +211,9 @@ void installTextAreaPlayback() {
             if (TextArea* area = textAreaByIndex(index))
                 area->current = {layout.x, layout.y, layout.width, layout.height};
         };
-        // Names are asked for often (structure views, the state listing): the tags are dropped
-        // quietly, a broken one is no news here.
+        // Names are asked for often (structure views, the state listing): the tags go quietly.
         hooks.name = [](std::int32_t index) {
-            const std::string markup = shownText(index);
-            std::string name;
-            for (std::size_t i = 0; i < markup.size(); ++i) {
-                const std::size_t close = markup[i] == '<' ? markup.find('>', i) : std::string::npos;
-                if (close == std::string::npos) name += markup[i];
-                else i = close;
-            }
+            const std::string name = plainLetters(shownText(index));
             return name.empty() ? std::string("text") : name;
         };
         setTextAreaNamer(hooks.name);

@@ -624,6 +624,16 @@ std::string plainText(std::string_view markup) {
     return out;
 }
 
+std::string plainLetters(std::string_view markup) {
+    std::string out;
+    for (std::size_t i = 0; i < markup.size(); ++i) {
+        const std::size_t close = markup[i] == '<' ? markup.find('>', i) : std::string_view::npos;
+        if (close == std::string_view::npos) out += markup[i];
+        else i = close;
+    }
+    return out;
+}
+
 std::vector<std::string> secureSegments(std::string_view markup) {
     std::vector<std::string> segments;
     std::size_t p = 0;
