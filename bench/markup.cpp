@@ -1,13 +1,14 @@
 // Formatted texts of realistic size: a guide's step texts run to a few kilobytes, long ones to
 // tens of kilobytes (below the 9999 tags a text may hold). Reading markup into the model and
 // writing it back, and deeply nested tags around a megabyte, which must stay linear.
+#include "text/markup.h"
+
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
 
 #include "../tests/text/random_formatted_text.h"
-#include "text/markup.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "animation/animation_atom.h"
+#include "text/markup.h"
 #include "text/text_holder.h"
 
 namespace kinemo {
@@ -12,8 +13,12 @@ class TextAnimationAtom : public AnimationAtom, public TextHolder {
 public:
     using AnimationAtom::AnimationAtom;
 
-    // The text in the current language, with the holder's fallback.
-    std::string getName() const override { return displayText(); }
+    // The text in the current language, with the holder's fallback; a formatted text is named
+    // by its letters.
+    std::string getName() const override {
+        std::string text = displayText();
+        return text.find("<kmx") == std::string::npos ? text : plainLetters(text);
+    }
 };
 
 }  // namespace kinemo

@@ -50,7 +50,8 @@ CommandOutcome addStep(EngineSession& session, std::unique_ptr<AnimationAtom> st
 // An area pinned to a part; undone, the area is kept here, out of the tree.
 class AddTextAreaOperation : public UndoableOperation {
 public:
-    AddTextAreaOperation(GroupNode& part, std::unique_ptr<TextArea> area) : part_(part), area_(area.get()), kept_(std::move(area)) {}
+    AddTextAreaOperation(GroupNode& part, std::unique_ptr<TextArea> area)
+        : part_(part), area_(area.get()), kept_(std::move(area)) {}
     bool canDo() const override { return kept_ != nullptr; }
     bool canUndo() const override { return kept_ == nullptr; }
     bool doOperation() override {
@@ -90,8 +91,10 @@ private:
     bool set(bool undo) {
         for (const Change& change : changes_) {
             const std::optional<std::string>& text = undo ? change.before : change.after;
-            if (text) change.holder->addTranslation(*text, language_);
-            else change.holder->removeText(language_);
+            if (text)
+                change.holder->addTranslation(*text, language_);
+            else
+                change.holder->removeText(language_);
         }
         const std::string current = Translator::currentLanguage();
         Translator::changeLanguage(current, current, true);
@@ -205,12 +208,15 @@ void installTextAreaPlayback() {
             return true;
         };
         hooks.setLayout = [](std::int32_t index, const TextAreaLayout& layout) {
-            if (TextArea* area = textAreaByIndex(index)) area->current = {layout.x, layout.y, layout.width, layout.height};
+            if (TextArea* area = textAreaByIndex(index))
+                area->current = {layout.x, layout.y, layout.width, layout.height};
         };
+        // Names are asked for often (structure views, the state listing): the tags go quietly.
         hooks.name = [](std::int32_t index) {
-            const std::string markup = shownText(index);
-            return markup.empty() ? std::string("text") : plainText(std::string_view(markup));
+            const std::string name = plainLetters(shownText(index));
+            return name.empty() ? std::string("text") : name;
         };
+        setTextAreaNamer(hooks.name);
         setTextAreaHooks(std::move(hooks));
     });
 }
@@ -303,7 +309,8 @@ CommandOutcome setTextAreaOffset(EngineSession& session, std::int32_t index, flo
     to.x = x;
     to.y = y;
     return edited(session, [&]() -> CommandOutcome {
-        if (!session.undoStack().apply(std::make_unique<MoveTextAreaOperation>(index, to))) return refused("Cannot move the text area");
+        if (!session.undoStack().apply(std::make_unique<MoveTextAreaOperation>(index, to)))
+            return refused("Cannot move the text area");
         return {};
     });
 }
@@ -414,47 +421,52 @@ std::string metaDescription(const Node& node) {
 CommandOutcome textAreaCommand(CommandHost& host, CommandId id, const CommandArguments& arguments) {
     EngineSession& session = host.session();
     switch (id) {
-    case CommandId::StructureAddTextArea: {
-        double x = 0, y = 0;
-        if ((arguments.size() > 0 && !parseNumber(arguments[0], x)) || (arguments.size() > 1 && !parseNumber(arguments[1], y)))
-            return badArgument("add-text-area wants two numbers");
-        return addTextArea(session, float(x), float(y));
-    }
-    case CommandId::StructureAddAreaText: {
-        std::int32_t index = 0;
-        if (arguments.size() != 2 || !parseIndex(arguments[0], index)) return badArgument("add-area-text wants INDEX TEXT");
-        return addAreaText(session, index, arguments[1]);
-    }
-    case CommandId::StructureAddTextMove: {
-        std::int32_t index = 0;
-        double dx = 0, dy = 0, seconds = 0;
-        if (arguments.size() < 3 || !parseIndex(arguments[0], index) || !parseNumber(arguments[1], dx) ||
-            !parseNumber(arguments[2], dy) || (arguments.size() > 3 && (!parseNumber(arguments[3], seconds) || seconds < 0)))
-            return badArgument("add-text-move wants INDEX DX DY [SECONDS]");
-        return addTextMove(session, index, float(dx), float(dy), seconds);
-    }
-    case CommandId::FileImportTexts: {
-        if (!session.hasDocument()) return refused("No Scene");
-        const auto path = chosenFile(arguments, false, "Select Import File");
-        if (!path) return {};
-        return importTextsForTranslation(session, *path);
-    }
-    case CommandId::FileExportTexts:
-    case CommandId::FileExportSecureTexts: {
-        if (!session.hasDocument()) return refused("No Scene");
-        const auto path = chosenFile(arguments, true, "Select Export File");
-        if (!path) return {};
-        const bool written = id == CommandId::FileExportTexts ? exportTextsForTranslation(*path) : exportSecureTexts(*path);
-        if (!written) return refused("Could not open for write file: " + *path);
-        return {};
-    }
-    case CommandId::FileImportMetaInfo: {
-        if (!session.hasDocument()) return refused("No Scene");
-        const auto path = chosenFile(arguments, false, "Select Import File");
-        if (!path) return {};
-        return importMetaInfo(session, *path);
-    }
-    default: return refused("not a text command");
+        case CommandId::StructureAddTextArea: {
+            double x = 0, y = 0;
+            if ((arguments.size() > 0 && !parseNumber(arguments[0], x)) ||
+                (arguments.size() > 1 && !parseNumber(arguments[1], y)))
+                return badArgument("add-text-area wants two numbers");
+            return addTextArea(session, float(x), float(y));
+        }
+        case CommandId::StructureAddAreaText: {
+            std::int32_t index = 0;
+            if (arguments.size() != 2 || !parseIndex(arguments[0], index))
+                return badArgument("add-area-text wants INDEX TEXT");
+            return addAreaText(session, index, arguments[1]);
+        }
+        case CommandId::StructureAddTextMove: {
+            std::int32_t index = 0;
+            double dx = 0, dy = 0, seconds = 0;
+            if (arguments.size() < 3 || !parseIndex(arguments[0], index) || !parseNumber(arguments[1], dx) ||
+                !parseNumber(arguments[2], dy) ||
+                (arguments.size() > 3 && (!parseNumber(arguments[3], seconds) || seconds < 0)))
+                return badArgument("add-text-move wants INDEX DX DY [SECONDS]");
+            return addTextMove(session, index, float(dx), float(dy), seconds);
+        }
+        case CommandId::FileImportTexts: {
+            if (!session.hasDocument()) return refused("No Scene");
+            const auto path = chosenFile(arguments, false, "Select Import File");
+            if (!path) return {};
+            return importTextsForTranslation(session, *path);
+        }
+        case CommandId::FileExportTexts:
+        case CommandId::FileExportSecureTexts: {
+            if (!session.hasDocument()) return refused("No Scene");
+            const auto path = chosenFile(arguments, true, "Select Export File");
+            if (!path) return {};
+            const bool written =
+                id == CommandId::FileExportTexts ? exportTextsForTranslation(*path) : exportSecureTexts(*path);
+            if (!written) return refused("Could not open for write file: " + *path);
+            return {};
+        }
+        case CommandId::FileImportMetaInfo: {
+            if (!session.hasDocument()) return refused("No Scene");
+            const auto path = chosenFile(arguments, false, "Select Import File");
+            if (!path) return {};
+            return importMetaInfo(session, *path);
+        }
+        default:
+            return refused("not a text command");
     }
 }
 

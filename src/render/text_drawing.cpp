@@ -54,7 +54,8 @@ void copyOut(cairo_surface_t* surface, PixelImage& image) {
     const int stride = cairo_image_surface_get_stride(surface);
     for (int row = 0; row < image.rows; ++row) {
         const auto* in = reinterpret_cast<const std::uint32_t*>(data + std::size_t(row) * std::size_t(stride));
-        std::uint8_t* out = const_cast<std::uint8_t*>(image.bytes()) + std::size_t(image.rows - 1 - row) * std::size_t(image.cols) * 4;
+        std::uint8_t* out =
+            const_cast<std::uint8_t*>(image.bytes()) + std::size_t(image.rows - 1 - row) * std::size_t(image.cols) * 4;
         for (int col = 0; col < image.cols; ++col, out += 4) {
             out[0] = std::uint8_t(in[col] >> 16);
             out[1] = std::uint8_t(in[col] >> 8);
@@ -114,8 +115,10 @@ void drawObject(cairo_t* cr, PangoAttrShape* attr, gboolean doPath, gpointer) {
     const double side = std::min(w, h) - 1;
     const double cx = left + w / 2, cy = top + h / 2;
     cairo_new_path(cr);
-    if (shape->object.kind == ObjectKind::Circle) cairo_arc(cr, cx, cy, side / 2, 0, 2 * M_PI);
-    else cairo_rectangle(cr, cx - side / 2, cy - side / 2, side, side);
+    if (shape->object.kind == ObjectKind::Circle)
+        cairo_arc(cr, cx, cy, side / 2, 0, 2 * M_PI);
+    else
+        cairo_rectangle(cr, cx - side / 2, cy - side / 2, side, side);
     cairo_stroke(cr);
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = fontOf(shape->format);
@@ -144,9 +147,12 @@ void addFormat(PangoAttrList* list, const CharFormat& format, std::size_t start,
     pango_font_description_free(font);
     if (format.underline()) addAttribute(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
     if (format.strikeout()) addAttribute(list, pango_attr_strikethrough_new(TRUE), start, end);
-    addAttribute(list, pango_attr_foreground_new(guint16(format.red() * 257), guint16(format.green() * 257), guint16(format.blue() * 257)),
+    addAttribute(list,
+                 pango_attr_foreground_new(guint16(format.red() * 257), guint16(format.green() * 257),
+                                           guint16(format.blue() * 257)),
                  start, end);
-    if (format.offset != 0) addAttribute(list, pango_attr_rise_new(int(format.offset / 20.0 * PANGO_SCALE)), start, end);
+    if (format.offset != 0)
+        addAttribute(list, pango_attr_rise_new(int(format.offset / 20.0 * PANGO_SCALE)), start, end);
 }
 
 // Lays out and draws the paragraphs from (left, top) within width; returns the height used.
@@ -161,7 +167,7 @@ double drawParagraphs(cairo_t* cr, const FormattedText& text, double left, doubl
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
         pango_layout_set_alignment(layout, paragraph.format.alignment == Alignment::Center  ? PANGO_ALIGN_CENTER
                                            : paragraph.format.alignment == Alignment::Right ? PANGO_ALIGN_RIGHT
-                                                                                           : PANGO_ALIGN_LEFT);
+                                                                                            : PANGO_ALIGN_LEFT);
         PangoFontDescription* base = fontOf(formats.standart);
         pango_layout_set_font_description(layout, base);
         pango_font_description_free(base);

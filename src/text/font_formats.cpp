@@ -30,9 +30,12 @@ std::uint32_t readHexAttributeIn(std::string_view element, std::string_view name
     std::size_t digits = 0;
     for (char c : *value) {
         int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
         if (digit < 0) break;
         number = std::min<std::uint64_t>(number * 16 + static_cast<std::uint64_t>(digit), 0xffffffffu);
         ++digits;
@@ -40,9 +43,7 @@ std::uint32_t readHexAttributeIn(std::string_view element, std::string_view name
     return digits == 0 ? fallback : static_cast<std::uint32_t>(number);
 }
 
-std::uint8_t toByte(std::int32_t value) {
-    return static_cast<std::uint8_t>(std::clamp<std::int32_t>(value, 0, 255));
-}
+std::uint8_t toByte(std::int32_t value) { return static_cast<std::uint8_t>(std::clamp<std::int32_t>(value, 0, 255)); }
 
 }  // namespace
 
@@ -54,10 +55,14 @@ FontFormats::FontFormats()
 
 CharFormat& FontFormats::byPosition(int position) {
     switch (position) {
-        case 0: return secure;
-        case 1: return standart;
-        case 2: return enclosedText;
-        default: return chapterText;
+        case 0:
+            return secure;
+        case 1:
+            return standart;
+        case 2:
+            return enclosedText;
+        default:
+            return chapterText;
     }
 }
 
@@ -94,10 +99,11 @@ void resetFontFormats() { fontFormats() = FontFormats(); }
 void writeFontFormats(std::string& out, const FontFormats& formats) {
     for (int i = 0; i < 4; ++i) {
         const CharFormat& f = formats.byPosition(i);
-        out += formatC("\n# <kmxFONTFORMAT name = \"%s\"  cbSize = \"%d\"  dwmask = \"%x\"  dweffects = \"%x\"  height = \"%d\"  "
-                       "offset = \"%d\"  crColor = \"%x\"  charSet = \"%d\"  pitch = \"%d\"  szFaceName = \"",
-                       kFormatNames[i], formats.cbSize[i], f.mask, f.effects, f.height, f.offset, f.colour,
-                       static_cast<int>(f.charSet), static_cast<int>(f.pitch));
+        out += formatC(
+            "\n# <kmxFONTFORMAT name = \"%s\"  cbSize = \"%d\"  dwmask = \"%x\"  dweffects = \"%x\"  height = \"%d\"  "
+            "offset = \"%d\"  crColor = \"%x\"  charSet = \"%d\"  pitch = \"%d\"  szFaceName = \"",
+            kFormatNames[i], formats.cbSize[i], f.mask, f.effects, f.height, f.offset, f.colour,
+            static_cast<int>(f.charSet), static_cast<int>(f.pitch));
         out += f.faceName;
         out += "\" />\n";
     }

@@ -11,7 +11,8 @@ bool TextObject::isPicture() const {
     for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     // "TIFF" and "GIFF" are the two four-letter endings the picture check knows.
     if (extension == "IFF" && name.size() >= 4) {
-        extension.insert(extension.begin(), static_cast<char>(std::toupper(static_cast<unsigned char>(name[name.size() - 4]))));
+        extension.insert(extension.begin(),
+                         static_cast<char>(std::toupper(static_cast<unsigned char>(name[name.size() - 4]))));
     }
     return extension == "JPG" || extension == "GIF";
 }

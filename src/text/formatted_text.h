@@ -42,11 +42,11 @@ inline constexpr std::size_t kMaxFaceNameLength = 31;
 struct CharFormat {
     std::uint32_t mask = kMaskSize | kMaskColour | kMaskFace | 0xf;
     std::uint32_t effects = 0;
-    std::int32_t height = 200;      // twips
-    std::int32_t offset = 0;        // twips; positive raises, negative lowers
-    std::uint32_t colour = 0;       // 0x00BBGGRR
+    std::int32_t height = 200;  // twips
+    std::int32_t offset = 0;    // twips; positive raises, negative lowers
+    std::uint32_t colour = 0;   // 0x00BBGGRR
     std::uint8_t charSet = 0;
-    std::uint8_t pitch = 22;        // pitch and family
+    std::uint8_t pitch = 22;  // pitch and family
     std::string faceName = "Arial";
 
     bool bold() const { return (effects & kEffectBold) != 0; }
@@ -62,8 +62,8 @@ struct CharFormat {
     // Formats are equal when effects, height, offset, face name, colour and pitch are; the mask
     // and the character set are not compared (the markup cannot tell them apart).
     friend bool operator==(const CharFormat& a, const CharFormat& b) {
-        return a.effects == b.effects && a.height == b.height && a.offset == b.offset &&
-               a.faceName == b.faceName && a.colour == b.colour && a.pitch == b.pitch;
+        return a.effects == b.effects && a.height == b.height && a.offset == b.offset && a.faceName == b.faceName &&
+               a.colour == b.colour && a.pitch == b.pitch;
     }
     // Every field, mask and character set included.
     bool identical(const CharFormat& other) const {

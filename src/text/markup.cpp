@@ -51,9 +51,12 @@ std::optional<std::uint32_t> hexAttribute(std::string_view element, std::string_
     std::size_t digits = 0;
     for (char c : *value) {
         int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
         if (digit < 0) break;
         number = std::min<std::uint64_t>(number * 16 + static_cast<std::uint64_t>(digit), 0xffffffffu);
         ++digits;
@@ -128,7 +131,7 @@ struct Element {
     std::size_t contentStart = 0;  // after ">"
     std::size_t closeStart = 0;
     std::size_t closeEnd = 0;
-    int parent = -1;  // the tag that was open around it
+    int parent = -1;      // the tag that was open around it
     int closeOrder = -1;  // -1 while never closed
 };
 
@@ -158,9 +161,12 @@ public:
                                                   {"<kmxMETA_SQUARE", "</kmxMETA_SQUARE>"}};
         static constexpr TagKind kParagraphTags[] = {{"<kmxPARAGRAPH", "</kmxPARAGRAPH>"}};
         static constexpr TagKind kFontTags[] = {{"<kmxFONT", "</kmxFONT>"}};
-        pass(kObjectTags, true, [this](const std::vector<Element>& elements, std::string_view text) { insertObjects(elements, text); });
-        pass(kParagraphTags, false, [this](const std::vector<Element>& elements, std::string_view text) { applyParagraphs(elements, text); });
-        pass(kFontTags, false, [this](const std::vector<Element>& elements, std::string_view text) { applyFonts(elements, text); });
+        pass(kObjectTags, true,
+             [this](const std::vector<Element>& elements, std::string_view text) { insertObjects(elements, text); });
+        pass(kParagraphTags, false,
+             [this](const std::vector<Element>& elements, std::string_view text) { applyParagraphs(elements, text); });
+        pass(kFontTags, false,
+             [this](const std::vector<Element>& elements, std::string_view text) { applyFonts(elements, text); });
         return build();
     }
 
@@ -204,7 +210,8 @@ private:
                 // The tag ends at its ">"; a "<" first means the ">" is missing.
                 const std::size_t gt = text.find_first_of("<>", nameEnd);
                 if (gt == std::string::npos || text[gt] != '>') {
-                    reportMarkupError(std::string("XML tag ").append(kinds[kind].open.substr(1)).append(" not closed with '>'"));
+                    reportMarkupError(
+                        std::string("XML tag ").append(kinds[kind].open.substr(1)).append(" not closed with '>'"));
                     p = nameEnd;
                     continue;
                 }
@@ -248,7 +255,8 @@ private:
         }
         if (!stack.empty()) {
             const Element& last = elements[static_cast<std::size_t>(stack.back())];
-            reportMarkupError(std::string("Missing closing XML tag ").append(std::string_view(text).substr(last.start, kReportedTextLength)));
+            reportMarkupError(std::string("Missing closing XML tag ")
+                                  .append(std::string_view(text).substr(last.start, kReportedTextLength)));
             // The letters after an unclosed tag stay; the tag goes, so that no half element is left
             // to pair with a tag written later.
             for (const int open : stack) {
@@ -295,7 +303,8 @@ private:
         std::vector<int> active;
         std::size_t next = 0;
         for (std::size_t pos = 0; pos < cells_.size(); ++pos) {
-            while (!active.empty() && elements[static_cast<std::size_t>(active.back())].closeStart <= pos) active.pop_back();
+            while (!active.empty() && elements[static_cast<std::size_t>(active.back())].closeStart <= pos)
+                active.pop_back();
             while (next < order.size() && elements[static_cast<std::size_t>(order[next])].contentStart == pos) {
                 active.push_back(order[next++]);
             }
@@ -331,11 +340,13 @@ private:
                     if (value->find("Center") != std::string_view::npos) own.alignment = Alignment::Center;
                     if (own.alignment) own.alignmentOrder = element.closeOrder;
                 }
-                if (const auto value = attributeText(tag, "numbering"); value && value->find("True") != std::string_view::npos) {
+                if (const auto value = attributeText(tag, "numbering");
+                    value && value->find("True") != std::string_view::npos) {
                     own.bulletOrder = element.closeOrder;
                 }
             }
-            const ParagraphSetting outer = element.parent >= 0 ? settings[static_cast<std::size_t>(element.parent)] : ParagraphSetting{};
+            const ParagraphSetting outer =
+                element.parent >= 0 ? settings[static_cast<std::size_t>(element.parent)] : ParagraphSetting{};
             ParagraphSetting& merged = settings[i];
             merged = own;
             if (outer.alignment) {
@@ -434,18 +445,21 @@ private:
     }
 
     static bool removeTagNames(FormattedText& text) {
-        static constexpr std::string_view kNames[] = {"<kmxOLE_OBJECT", "</kmxOLE_OBJECT>", "<kmxMETA_CIRCLE",
-                                                      "</kmxMETA_CIRCLE>", "<kmxMETA_SQUARE", "</kmxMETA_SQUARE>",
-                                                      "<kmxPARAGRAPH", "</kmxPARAGRAPH>", "<kmxFONT", "</kmxFONT>"};
+        static constexpr std::string_view kNames[] = {
+            "<kmxOLE_OBJECT",    "</kmxOLE_OBJECT>", "<kmxMETA_CIRCLE", "</kmxMETA_CIRCLE>", "<kmxMETA_SQUARE",
+            "</kmxMETA_SQUARE>", "<kmxPARAGRAPH",    "</kmxPARAGRAPH>", "<kmxFONT",          "</kmxFONT>"};
         bool removed = false;
         for (Paragraph& paragraph : text.paragraphs) {
             for (Inline& item : paragraph.items) {
                 auto* run = std::get_if<TextRun>(&item);
-                if (!run || (run->text.find("<kmx") == std::string::npos && run->text.find("</kmx") == std::string::npos)) continue;
+                if (!run ||
+                    (run->text.find("<kmx") == std::string::npos && run->text.find("</kmx") == std::string::npos))
+                    continue;
                 for (bool again = true; again;) {
                     again = false;
                     for (const std::string_view name : kNames) {
-                        for (std::size_t at = run->text.find(name); at != std::string::npos; at = run->text.find(name, at)) {
+                        for (std::size_t at = run->text.find(name); at != std::string::npos;
+                             at = run->text.find(name, at)) {
                             run->text.erase(at, name.size());
                             again = removed = true;
                         }
@@ -507,7 +521,8 @@ CharFormat fontFromTag(std::string_view tag, const FontFormats& formats) {
         format.mask |= kMaskColour;
     }
     // Without a pitch the standard's stays, so that a tag written without one reads back equal.
-    if (const auto pitch = intAttribute(tag, "pitch")) format.pitch = static_cast<std::uint8_t>(std::clamp(*pitch, 0, 255));
+    if (const auto pitch = intAttribute(tag, "pitch"))
+        format.pitch = static_cast<std::uint8_t>(std::clamp(*pitch, 0, 255));
     if (const auto face = attributeText(tag, "szFaceName")) format.faceName = tagSafeName(*face, kMaxFaceNameLength);
     return format;
 }
@@ -605,6 +620,16 @@ std::string plainText(std::string_view markup) {
             break;
         }
         p = gt + 1;
+    }
+    return out;
+}
+
+std::string plainLetters(std::string_view markup) {
+    std::string out;
+    for (std::size_t i = 0; i < markup.size(); ++i) {
+        const std::size_t close = markup[i] == '<' ? markup.find('>', i) : std::string_view::npos;
+        if (close == std::string_view::npos) out += markup[i];
+        else i = close;
     }
     return out;
 }

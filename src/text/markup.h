@@ -35,6 +35,9 @@ std::string fontTag(const CharFormat& format, const FontFormats& formats = fontF
 // XML-tag detected" (level 1) and the rest stays.
 std::string plainText(std::string_view markup);
 
+// The same without reporting: a "<" without ">" stays a letter. For names asked for often.
+std::string plainLetters(std::string_view markup);
+
 // The contents of the font elements of mode "secure", in order.
 std::vector<std::string> secureSegments(std::string_view markup);
 

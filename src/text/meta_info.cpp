@@ -58,8 +58,10 @@ std::string MetaInfo::describe(std::string_view value, std::string_view language
     std::string out;
     if (captions.empty()) {
         for (char c : value) {
-            if (c == '\t') out += ", ";
-            else out += c;
+            if (c == '\t')
+                out += ", ";
+            else
+                out += c;
         }
         return out;
     }

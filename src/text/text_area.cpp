@@ -53,7 +53,8 @@ float finiteFloat(double v) {
 TextArea::TextArea() : Node(true) {
     std::vector<TextArea*>& list = areaList();
     if (std::find(list.begin(), list.end(), this) != list.end()) {
-        reportMessage(formatC("registering text area that is already registered: %p", static_cast<void*>(this)), 1, true);
+        reportMessage(formatC("registering text area that is already registered: %p", static_cast<void*>(this)), 1,
+                      true);
         return;
     }
     list.push_back(this);
@@ -61,7 +62,14 @@ TextArea::TextArea() : Node(true) {
 
 TextArea::~TextArea() { std::erase(areaList(), this); }
 
-std::string TextArea::getName() const { return "text"; }
+static std::function<std::string(std::int32_t)>& namer() {
+    static std::function<std::string(std::int32_t)> f;
+    return f;
+}
+
+std::string TextArea::getName() const { return namer() ? namer()(index) : std::string("text"); }
+
+void setTextAreaNamer(std::function<std::string(std::int32_t index)> f) { namer() = std::move(f); }
 
 bool TextArea::writeToFile(std::FILE* file) {
     std::string out;
@@ -141,7 +149,8 @@ std::vector<TextArea*> visibleTextAreas() {
         if (!area->shown) continue;
         bool visible = area->visible();
         int depth = 0;
-        for (const Node* n = area->parent(); n && visible && depth < 1000; n = n->parent(), ++depth) visible = n->visible();
+        for (const Node* n = area->parent(); n && visible && depth < 1000; n = n->parent(), ++depth)
+            visible = n->visible();
         if (visible && area->parent()) out.push_back(area);
     }
     return out;
@@ -152,7 +161,8 @@ void registerTextAreaFileHooks() {
     std::call_once(once, [] {
         static const FieldReader fieldsBefore = shapeFieldReader();
         setShapeFieldReader([](GroupNode& group, Keyword keyword, const char* start, const char* after) -> const char* {
-            if (keyword != kw::commentKmxTextArea) return fieldsBefore ? fieldsBefore(group, keyword, start, after) : nullptr;
+            if (keyword != kw::commentKmxTextArea)
+                return fieldsBefore ? fieldsBefore(group, keyword, start, after) : nullptr;
             auto area = std::make_unique<TextArea>();
             std::size_t end = 0;
             const bool read = area->readBlock(std::string_view(after), end);

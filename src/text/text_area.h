@@ -4,6 +4,7 @@
 // belongs to whatever shows the view (the desktop program, or the text drawing of
 // kinemo-tool render), which asks textAreas() where each area stands.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,10 @@ const std::vector<TextArea*>& textAreas();
 TextArea* textAreaByIndex(std::int32_t index);
 // The next index no area has.
 std::int32_t nextTextAreaIndex();
+
+// What names an area in the structure views: the letters of the text it shows, given by the
+// layer that knows the text steps; unset, every area is named "text".
+void setTextAreaNamer(std::function<std::string(std::int32_t index)> namer);
 
 // The areas whose part is shown, in list order.
 std::vector<TextArea*> visibleTextAreas();

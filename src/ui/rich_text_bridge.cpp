@@ -41,7 +41,8 @@ QImage objectPicture(const TextObject& object, double displayScale) {
         width = int(std::clamp(object.sizeX * 96.0 / 2540.0, 4.0, 2000.0));
         height = int(std::clamp(object.sizeY * 96.0 / 2540.0, 4.0, 2000.0));
     } else {
-        width = height = int(std::clamp(formats.enclosedText.height / 20.0 * 96.0 / 72.0 * 1.5 * displayScale, 6.0, 400.0));
+        width = height =
+            int(std::clamp(formats.enclosedText.height / 20.0 * 96.0 / 72.0 * 1.5 * displayScale, 6.0, 400.0));
     }
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -55,8 +56,10 @@ QImage objectPicture(const TextObject& object, double displayScale) {
         return image;
     }
     const QRectF box(0.5, 0.5, width - 1.0, height - 1.0);
-    if (object.kind == ObjectKind::Circle) painter.drawEllipse(box);
-    else painter.drawRect(box);
+    if (object.kind == ObjectKind::Circle)
+        painter.drawEllipse(box);
+    else
+        painter.drawRect(box);
     QFont font(toQt(look.faceName));
     font.setBold(look.bold());
     font.setPixelSize(std::max(1, int(height * 0.55)));
@@ -73,9 +76,12 @@ Alignment alignmentOf(Qt::Alignment alignment) {
 
 Qt::Alignment qtAlignment(Alignment alignment) {
     switch (alignment) {
-        case Alignment::Center: return Qt::AlignHCenter;
-        case Alignment::Right: return Qt::AlignRight;
-        default: return Qt::AlignLeft;
+        case Alignment::Center:
+            return Qt::AlignHCenter;
+        case Alignment::Right:
+            return Qt::AlignRight;
+        default:
+            return Qt::AlignLeft;
     }
 }
 
@@ -115,20 +121,28 @@ CharFormat fromQtFormat(const QTextCharFormat& f, double displayScale) {
     if (f.hasProperty(QTextFormat::FontPointSize)) {
         const double points = f.fontPointSize() / displayScale;
         const int twips = f.property(Twips).toInt();
-        format.height = f.hasProperty(Twips) && std::abs(twips / 20.0 - points) < 0.05 ? twips : int(std::lround(points * 20));
+        format.height =
+            f.hasProperty(Twips) && std::abs(twips / 20.0 - points) < 0.05 ? twips : int(std::lround(points * 20));
     }
     const int offset = f.property(Offset).toInt();
     switch (f.verticalAlignment()) {
-        case QTextCharFormat::AlignSuperScript: format.offset = offset > 0 ? offset : format.height / 3; break;
-        case QTextCharFormat::AlignSubScript: format.offset = offset < 0 ? offset : -format.height / 3; break;
-        default: format.offset = 0; break;
+        case QTextCharFormat::AlignSuperScript:
+            format.offset = offset > 0 ? offset : format.height / 3;
+            break;
+        case QTextCharFormat::AlignSubScript:
+            format.offset = offset < 0 ? offset : -format.height / 3;
+            break;
+        default:
+            format.offset = 0;
+            break;
     }
     if (f.hasProperty(Pitch)) format.pitch = std::uint8_t(std::clamp(f.property(Pitch).toInt(), 0, 255));
     if (f.hasProperty(CharSet)) format.charSet = std::uint8_t(std::clamp(f.property(CharSet).toInt(), 0, 255));
     const QStringList families = f.fontFamilies().toStringList();
     if (!families.isEmpty()) {
         // The face as the file spelt it, unless another one was chosen.
-        format.faceName = families.front() == f.property(Face).toString() ? fromQt(f.property(Face).toString()) : fromQt(families.front());
+        format.faceName = families.front() == f.property(Face).toString() ? fromQt(f.property(Face).toString())
+                                                                          : fromQt(families.front());
         if (format.faceName.size() > kMaxFaceNameLength) format.faceName.resize(kMaxFaceNameLength);
     }
     if (f.foreground().style() != Qt::NoBrush) {
@@ -147,11 +161,15 @@ void toDocument(QTextDocument& document, const FormattedText& text, double displ
         const Paragraph& paragraph = text.paragraphs[k];
         QTextBlockFormat block;
         block.setAlignment(qtAlignment(paragraph.format.alignment));
-        if (k > 0) cursor.insertBlock(block);
-        else cursor.setBlockFormat(block);
+        if (k > 0)
+            cursor.insertBlock(block);
+        else
+            cursor.setBlockFormat(block);
         if (paragraph.format.bullet) {
-            if (list) list->add(cursor.block());
-            else list = cursor.createList(QTextListFormat::ListDisc);
+            if (list)
+                list->add(cursor.block());
+            else
+                list = cursor.createList(QTextListFormat::ListDisc);
         } else {
             list = nullptr;
         }

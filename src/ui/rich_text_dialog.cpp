@@ -43,8 +43,10 @@ bool chooseCharFormat(QWidget* parent, QFont& font, int& offsetTwips) {
     layout->addWidget(choice);
     layout->addWidget(points);
     layout->addWidget(new QLabel("pt", row));
-    if (auto* box = qobject_cast<QVBoxLayout*>(dialog.layout())) box->insertWidget(box->count() - 1, row);
-    else if (dialog.layout()) dialog.layout()->addWidget(row);
+    if (auto* box = qobject_cast<QVBoxLayout*>(dialog.layout()))
+        box->insertWidget(box->count() - 1, row);
+    else if (dialog.layout())
+        dialog.layout()->addWidget(row);
     choice->setCurrentIndex(offsetTwips > 0 ? 1 : offsetTwips < 0 ? 2 : 0);
     if (offsetTwips != 0) points->setText(QString::number(std::lround(std::abs(offsetTwips) / 20.0)));
     if (dialog.exec() != QDialog::Accepted) return false;
@@ -86,9 +88,12 @@ RichTextDialog::RichTextDialog(const QString& title, const std::string& markup, 
     effect("B", "actionBold", [](QTextCharFormat& f, const QTextCharFormat& now) {
         f.setFontWeight(now.fontWeight() >= QFont::DemiBold ? QFont::Normal : QFont::Bold);
     });
-    effect("I", "actionItalic", [](QTextCharFormat& f, const QTextCharFormat& now) { f.setFontItalic(!now.fontItalic()); });
-    effect("U", "actionUnderline", [](QTextCharFormat& f, const QTextCharFormat& now) { f.setFontUnderline(!now.fontUnderline()); });
-    effect("S", "actionStrikeOut", [](QTextCharFormat& f, const QTextCharFormat& now) { f.setFontStrikeOut(!now.fontStrikeOut()); });
+    effect("I", "actionItalic",
+           [](QTextCharFormat& f, const QTextCharFormat& now) { f.setFontItalic(!now.fontItalic()); });
+    effect("U", "actionUnderline",
+           [](QTextCharFormat& f, const QTextCharFormat& now) { f.setFontUnderline(!now.fontUnderline()); });
+    effect("S", "actionStrikeOut",
+           [](QTextCharFormat& f, const QTextCharFormat& now) { f.setFontStrikeOut(!now.fontStrikeOut()); });
     QAction* font = tools->addAction("Font...");
     font->setObjectName("actionFont");
     connect(font, &QAction::triggered, this, [this] {

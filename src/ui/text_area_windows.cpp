@@ -23,8 +23,8 @@ void TextAreaPlaces::take(int width, int height) {
     std::vector<Place> places;
     if (ViewPoint* camera = currentViewpoint()) {
         for (const PlacedTextArea& placed : placeTextAreas(*camera, width, height))
-            places.push_back({placed.index, placed.x, placed.y, placed.width, placed.height, placed.anchorX, placed.anchorY,
-                              placed.markup});
+            places.push_back({placed.index, placed.x, placed.y, placed.width, placed.height, placed.anchorX,
+                              placed.anchorY, placed.markup});
     }
     std::lock_guard<std::mutex> lock(mutex_);
     places_ = std::move(places);
@@ -106,7 +106,8 @@ void TextAreaWindows::paintEvent(QPaintEvent*) {
     if (!leaderLines_) return;
     QPainter painter(this);
     painter.setPen(QPen(Qt::black, 1));
-    for (const Place& place : shown_) painter.drawLine(QPointF(place.x, place.y), QPointF(place.anchorX, place.anchorY));
+    for (const Place& place : shown_)
+        painter.drawLine(QPointF(place.x, place.y), QPointF(place.anchorX, place.anchorY));
 }
 
 }  // namespace kinemo

@@ -48,7 +48,8 @@ def near(a, b, tolerance=1e-3):
 # Keys and their types stay as they are: other checks read them.
 s = state(guide)
 if s:
-    check(list(s) == ["chapter", "time", "language", "text", "camera", "nodes"], "top-level keys %r" % list(s))
+    check(list(s) == ["chapter", "time", "language", "text", "camera", "areas", "nodes"], "top-level keys %r" % list(s))
+    check(s["areas"] == [], "a guide without text areas lists none: %r" % s["areas"])
     check(list(s["camera"]) == ["position", "orientation"], "camera keys")
     keys = ["id", "name", "visible", "translation", "rotation", "scale", "diffuseColor", "transparency"]
     check(all(list(n) == keys for n in s["nodes"]), "node keys")

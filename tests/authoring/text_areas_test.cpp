@@ -77,7 +77,10 @@ std::vector<int> stopPositions(EngineSession& session) {
 
 const std::map<std::string, std::array<std::string, 2>> kAreaTexts = {
     {"Deutsch", {"Schraube l\xf6sen", "Zahnrad"}},
-    {"Francais", {"Vis", "Roue dent\xe9" "e"}},
+    {"Francais",
+     {"Vis",
+      "Roue dent\xe9"
+      "e"}},
     {"Italiano", {"Vite", "Ingranaggio"}},
     {"English", {"Screw", "Gear"}},
 };
@@ -92,7 +95,8 @@ constexpr const char* kTwoAreas =
     "language Francais\nedit-text Vis\nlanguage Italiano\nedit-text Vite\nlanguage English\nedit-text Screw\n"
     "language Deutsch\n"
     "add-area-text 1 Zahnrad\n"
-    "language Francais\nedit-text Roue dent\xc3\xa9" "e\nlanguage Italiano\nedit-text Ingranaggio\n"
+    "language Francais\nedit-text Roue dent\xc3\xa9"
+    "e\nlanguage Italiano\nedit-text Ingranaggio\n"
     "language English\nedit-text Gear\nlanguage Deutsch\n";
 
 TEST_F(TextAreas, AreasOnMovingPartsShowTheirTextInEachLanguageAndFollowTheirPartsAfterASave) {
@@ -124,6 +128,8 @@ TEST_F(TextAreas, AreasOnMovingPartsShowTheirTextInEachLanguageAndFollowTheirPar
                 EXPECT_EQ(plainText(std::string_view(area.markup)), kAreaTexts.at(language)[std::size_t(area.index)])
                     << language << " stop " << k + 1;
                 EXPECT_EQ(session.node(area.node)->getName(), area.index == 0 ? "Screw1" : "Gear");
+                // The structure views name an area by the letters it shows.
+                EXPECT_EQ(area.area->getName(), kAreaTexts.at(language)[std::size_t(area.index)]);
                 // The window's corner stands off the anchor by the saved offset in view units.
                 EXPECT_EQ(area.x, int(area.anchorX + s * area.area->saved.x));
                 EXPECT_EQ(area.y, int(area.anchorY + s * area.area->saved.y));
@@ -212,7 +218,8 @@ TEST_F(TextAreas, TranslatorsExchangeRoundTripsEveryTextOfTheExampleGuideAndTheI
 
     // The Italian texts before, to check that undo gives them back.
     std::map<int, std::string> italianBefore;
-    for (AnimationGroup* chapter : chapterList()) italianBefore[chapter->id()] = chapter->getTranslatedTextOrDefault("Italiano");
+    for (AnimationGroup* chapter : chapterList())
+        italianBefore[chapter->id()] = chapter->getTranslatedTextOrDefault("Italiano");
 
     ASSERT_TRUE(session.setLanguage("Italiano"));
     ASSERT_EQ(runEditScript(host, "import-texts " + german.string(), "t").status, 0);
@@ -224,13 +231,15 @@ TEST_F(TextAreas, TranslatorsExchangeRoundTripsEveryTextOfTheExampleGuideAndTheI
     EXPECT_EQ(fileText(german), exported);
 
     session.undo();
-    for (AnimationGroup* chapter : chapterList()) EXPECT_EQ(chapter->getTranslatedTextOrDefault("Italiano"), italianBefore[chapter->id()]);
+    for (AnimationGroup* chapter : chapterList())
+        EXPECT_EQ(chapter->getTranslatedTextOrDefault("Italiano"), italianBefore[chapter->id()]);
 }
 
 TEST_F(TextAreas, SecureSegmentsOfTextStepsAreExportedOneALine) {
     ExampleHost host;
-    runOk(host, "select 1/1\nadd-text a <kmxFONT mode = \"secure\">Strom abschalten</kmxFONT> b "
-                "<kmxFONT mode = \"secure\">Netzstecker</kmxFONT>\n");
+    runOk(host,
+          "select 1/1\nadd-text a <kmxFONT mode = \"secure\">Strom abschalten</kmxFONT> b "
+          "<kmxFONT mode = \"secure\">Netzstecker</kmxFONT>\n");
     EXPECT_NE(secureTexts().find("Strom abschalten \nNetzstecker \n"), std::string::npos);
 }
 

@@ -76,7 +76,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    if (data[0] % 2 == 0) fuzzMarkup(text);
-    else fuzzFontFormats(text);
+    if (data[0] % 2 == 0)
+        fuzzMarkup(text);
+    else
+        fuzzFontFormats(text);
     return 0;
 }

@@ -27,7 +27,9 @@ void check(bool condition) {
 
 bool samePlace(const kinemo::TextArea& a, const kinemo::TextArea& b) {
     // The block writes positions with six decimals and the anchor with three.
-    auto near = [](float x, float y, double tolerance) { return std::abs(double(x) - double(y)) <= tolerance * (1 + std::abs(double(x))); };
+    auto near = [](float x, float y, double tolerance) {
+        return std::abs(double(x) - double(y)) <= tolerance * (1 + std::abs(double(x)));
+    };
     return a.index == b.index && near(a.saved.x, b.saved.x, 1e-5) && near(a.saved.y, b.saved.y, 1e-5) &&
            a.saved.width == b.saved.width && a.saved.height == b.saved.height && near(a.anchor[0], b.anchor[0], 1e-3) &&
            near(a.anchor[1], b.anchor[1], 1e-3) && near(a.anchor[2], b.anchor[2], 1e-3);
@@ -51,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool read = area.readBlock(text, end);
     check(end <= text.size());
     if (!read) return 0;
-    check(std::isfinite(area.saved.x) && std::isfinite(area.saved.y) && area.saved.width >= 0 && area.saved.height >= 0);
+    check(std::isfinite(area.saved.x) && std::isfinite(area.saved.y) && area.saved.width >= 0 &&
+          area.saved.height >= 0);
     for (float a : area.anchor) check(std::isfinite(a));
     std::string written;
     area.writeBlock(written);

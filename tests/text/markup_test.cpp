@@ -53,10 +53,12 @@ TEST_F(Markup, FontTagsGiveTheirFormatAndAreWrittenBackAsRead) {
     EXPECT_EQ(run.format.pitch, standart().pitch);
     EXPECT_EQ(getMarkup(text), boldItalic);
 
-    const TextRun lowered = std::get<TextRun>(parseMarkup("<kmxFONT offset = \"-40\">y</kmxFONT>").paragraphs[0].items[0]);
+    const TextRun lowered =
+        std::get<TextRun>(parseMarkup("<kmxFONT offset = \"-40\">y</kmxFONT>").paragraphs[0].items[0]);
     EXPECT_EQ(lowered.format.offset, -40);
 
-    const TextRun face = std::get<TextRun>(parseMarkup("<kmxFONT szFaceName = \"Ari\">z</kmxFONT>").paragraphs[0].items[0]);
+    const TextRun face =
+        std::get<TextRun>(parseMarkup("<kmxFONT szFaceName = \"Ari\">z</kmxFONT>").paragraphs[0].items[0]);
     EXPECT_EQ(face.format.faceName, "Ari");
 
     const std::string secure = "a<kmxFONT mode = \"secure\">key</kmxFONT>b";
@@ -64,8 +66,9 @@ TEST_F(Markup, FontTagsGiveTheirFormatAndAreWrittenBackAsRead) {
     EXPECT_EQ(std::get<TextRun>(secureText.paragraphs[0].items[1]).format, FontFormats().secure);
     EXPECT_EQ(getMarkup(secureText), secure);
 
-    const std::string all = "<kmxFONT dweffects = \"None\" height = \"300\" offset = \"20\" szFaceName = \"Courier\" "
-                            "crColor = \"ff00\" pitch = \"1\">w</kmxFONT>";
+    const std::string all =
+        "<kmxFONT dweffects = \"None\" height = \"300\" offset = \"20\" szFaceName = \"Courier\" "
+        "crColor = \"ff00\" pitch = \"1\">w</kmxFONT>";
     FontFormats boldStandard;
     boldStandard.standart.effects = kEffectBold;
     EXPECT_EQ(getMarkup(parseMarkup(all, boldStandard), boldStandard), all);
@@ -74,7 +77,8 @@ TEST_F(Markup, FontTagsGiveTheirFormatAndAreWrittenBackAsRead) {
 TEST_F(Markup, ParagraphsAndObjectsConvertBothWays) {
     const std::string markup =
         "<kmxPARAGRAPH alignment = \"Center\">Title\r\n</kmxPARAGRAPH>"
-        "<kmxPARAGRAPH numbering = \"True\">step <kmxMETA_CIRCLE sizex = \"300\" sizey = \"300\" name = \"1\"></kmxMETA_CIRCLE>"
+        "<kmxPARAGRAPH numbering = \"True\">step <kmxMETA_CIRCLE sizex = \"300\" sizey = \"300\" name = "
+        "\"1\"></kmxMETA_CIRCLE>"
         "<kmxOLE_OBJECT sizex = \"20\" sizey = \"10\" name = \"a.gif\"></kmxOLE_OBJECT></kmxPARAGRAPH>";
     const FormattedText text = parseMarkup(markup);
     ASSERT_EQ(text.paragraphs.size(), 2u);
@@ -94,7 +98,8 @@ TEST_F(Markup, ParagraphsAndObjectsConvertBothWays) {
 
 TEST_F(Markup, NestedTagsCombineAndTheOuterOneWinsWhereBothSet) {
     const FormattedText text = parseMarkup(
-        "<kmxFONT dweffects = \"Bold\" height = \"300\"><kmxFONT height = \"500\" crColor = \"ff\">x</kmxFONT>y</kmxFONT>");
+        "<kmxFONT dweffects = \"Bold\" height = \"300\"><kmxFONT height = \"500\" crColor = "
+        "\"ff\">x</kmxFONT>y</kmxFONT>");
     const TextRun& x = std::get<TextRun>(text.paragraphs[0].items[0]);
     EXPECT_TRUE(x.format.bold());
     EXPECT_EQ(x.format.height, 300);
@@ -102,7 +107,8 @@ TEST_F(Markup, NestedTagsCombineAndTheOuterOneWinsWhereBothSet) {
     EXPECT_EQ(std::get<TextRun>(text.paragraphs[0].items[1]).format.colour, 0u);
 
     const FormattedText paragraphs = parseMarkup(
-        "<kmxPARAGRAPH alignment = \"Right\"><kmxPARAGRAPH alignment = \"Center\" numbering = \"True\">a</kmxPARAGRAPH></kmxPARAGRAPH>");
+        "<kmxPARAGRAPH alignment = \"Right\"><kmxPARAGRAPH alignment = \"Center\" numbering = "
+        "\"True\">a</kmxPARAGRAPH></kmxPARAGRAPH>");
     EXPECT_EQ(paragraphs.paragraphs[0].format.alignment, Alignment::Right);
     EXPECT_TRUE(paragraphs.paragraphs[0].format.bullet);
 }
@@ -113,7 +119,8 @@ TEST_F(Markup, PicturesAreKnownByExtensionAndShortNamesAreNoPictures) {
     EXPECT_TRUE(picture("dir/B.JPG"));
     EXPECT_FALSE(picture("scan.TIFF"));
     EXPECT_FALSE(picture("doc.pdf"));
-    for (const char* shortName : {"", "g", "if", "IFF", "jpg"}) EXPECT_EQ(picture(shortName), std::string(shortName) == "jpg");
+    for (const char* shortName : {"", "g", "if", "IFF", "jpg"})
+        EXPECT_EQ(picture(shortName), std::string(shortName) == "jpg");
     EXPECT_FALSE((TextObject{ObjectKind::Circle, "a.gif", 1, 1}.isPicture()));
 }
 
@@ -154,8 +161,9 @@ TEST_F(Markup, PlainTextAndSecureSegmentsOfMarkup) {
     EXPECT_EQ(plainText(std::string_view("<kmxFONT dweffects = \"Bold\">abc</kmxFONT>")), "abc");
     EXPECT_EQ(plainText(std::string_view("ab<cd")), "ab<cd");
     EXPECT_TRUE(reported("Corrupt XML-tag detected"));
-    const auto segments =
-        secureSegments("x<kmxFONT mode = \"secure\">one</kmxFONT> <kmxFONT height = \"2\">no</kmxFONT><kmxFONT mode = \"secure\">two</kmxFONT>");
+    const auto segments = secureSegments(
+        "x<kmxFONT mode = \"secure\">one</kmxFONT> <kmxFONT height = \"2\">no</kmxFONT><kmxFONT mode = "
+        "\"secure\">two</kmxFONT>");
     EXPECT_EQ(segments, (std::vector<std::string>{"one", "two"}));
 }
 
@@ -168,10 +176,13 @@ TEST_F(Markup, FontFormatDefinitionsRoundTripAndKeepWhatIsNotListed) {
     formats.enclosedText.colour = 0x123456;
     std::string written;
     writeFontFormats(written, formats);
-    EXPECT_NE(written.find("\n# <kmxFONTFORMAT name = \"secure\"  cbSize = \"60\"  dwmask = \"e000000f\"  dweffects = \"5\"  "
-                           "height = \"100\"  offset = \"0\"  crColor = \"ff\"  charSet = \"0\"  pitch = \"22\"  szFaceName = \"Arial\" />\n"),
+    EXPECT_NE(
+        written.find("\n# <kmxFONTFORMAT name = \"secure\"  cbSize = \"60\"  dwmask = \"e000000f\"  dweffects = \"5\"  "
+                     "height = \"100\"  offset = \"0\"  crColor = \"ff\"  charSet = \"0\"  pitch = \"22\"  szFaceName "
+                     "= \"Arial\" />\n"),
+        std::string::npos);
+    EXPECT_NE(written.find("\n#<kmxKMX_META_PARAMETERS\" circle_size = \"3.000000\" square_size = \"3.000000\" />\n"),
               std::string::npos);
-    EXPECT_NE(written.find("\n#<kmxKMX_META_PARAMETERS\" circle_size = \"3.000000\" square_size = \"3.000000\" />\n"), std::string::npos);
     FontFormats read;
     EXPECT_EQ(readFontFormats(written, read), 4);
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(read.byPosition(i).identical(formats.byPosition(i))) << i;

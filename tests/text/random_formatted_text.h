@@ -24,10 +24,14 @@ inline CharFormat randomFormat(std::mt19937& random) {
     const FontFormats formats;
     std::uniform_int_distribution<int> choice(0, 9);
     switch (choice(random)) {
-        case 0: return formats.standart;
-        case 1: return formats.secure;
-        case 2: return formats.enclosedText;
-        default: break;
+        case 0:
+            return formats.standart;
+        case 1:
+            return formats.secure;
+        case 2:
+            return formats.enclosedText;
+        default:
+            break;
     }
     CharFormat format = formats.standart;
     std::uniform_int_distribution<int> coin(0, 2);
@@ -37,8 +41,10 @@ inline CharFormat randomFormat(std::mt19937& random) {
     if (coin(random) == 0) format.colour = std::uniform_int_distribution<std::uint32_t>(0, 0xffffff)(random);
     if (coin(random) == 0) format.pitch = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 255)(random));
     if (coin(random) == 0) {
-        static const char* faces[] = {"Times New Roman", "Ms Sans Serif", "", "DejaVu Sans", "A very long face name with 31 ch"};
-        format.faceName = std::string(faces[std::uniform_int_distribution<int>(0, 4)(random)]).substr(0, kMaxFaceNameLength);
+        static const char* faces[] = {"Times New Roman", "Ms Sans Serif", "", "DejaVu Sans",
+                                      "A very long face name with 31 ch"};
+        format.faceName =
+            std::string(faces[std::uniform_int_distribution<int>(0, 4)(random)]).substr(0, kMaxFaceNameLength);
     }
     return format;
 }
@@ -62,8 +68,10 @@ inline FormattedText randomDocument(std::mt19937& random) {
         paragraph.format.bullet = random() % 3 == 0;
         const int items = std::uniform_int_distribution<int>(k + 1 == paragraphs ? 1 : 0, 6)(random);
         for (int i = 0; i < items; ++i) {
-            if (random() % 5 == 0) paragraph.items.emplace_back(randomObject(random));
-            else paragraph.items.emplace_back(TextRun{randomFormat(random), randomText(random, 8)});
+            if (random() % 5 == 0)
+                paragraph.items.emplace_back(randomObject(random));
+            else
+                paragraph.items.emplace_back(TextRun{randomFormat(random), randomText(random, 8)});
         }
         text.paragraphs.push_back(std::move(paragraph));
     }

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <random>
 
 #include "random_formatted_text.h"
 #include "text/markup.h"
+#include "ui/rich_text_dialog.h"
 
 namespace kinemo {
 namespace {
@@ -28,9 +33,9 @@ TEST(RichTextBridge, RandomDocumentsKeepTheirMarkupThroughAQtDocument) {
 }
 
 TEST(RichTextBridge, TheExamplesOfTheMarkupConvertBothWays) {
-    for (const char* markup : {"Plain text", "<kmxFONT dweffects = \"BoldItalic\">x</kmxFONT>",
-                               "a<kmxFONT offset = \"-40\">low</kmxFONT>", "<kmxFONT szFaceName = \"Ari\">short</kmxFONT>",
-                               "<kmxFONT mode = \"secure\">key\r\n</kmxFONT>next"}) {
+    for (const char* markup :
+         {"Plain text", "<kmxFONT dweffects = \"BoldItalic\">x</kmxFONT>", "a<kmxFONT offset = \"-40\">low</kmxFONT>",
+          "<kmxFONT szFaceName = \"Ari\">short</kmxFONT>", "<kmxFONT mode = \"secure\">key\r\n</kmxFONT>next"}) {
         QTextDocument qt;
         setMarkup(qt, markup);
         EXPECT_EQ(getMarkup(qt), markup);
@@ -52,10 +57,38 @@ TEST(RichTextBridge, WhatTheEditorChangesComesBackAsMarkup) {
     QTextBlockFormat centred;
     centred.setAlignment(Qt::AlignHCenter);
     cursor.setBlockFormat(centred);
-    cursor.insertText("\xc3\xbc" "ber", QTextCharFormat());
+    cursor.insertText(
+        "\xc3\xbc"
+        "ber",
+        QTextCharFormat());
     // A paragraph end takes the format of the letter before it.
-    EXPECT_EQ(getMarkup(qt), "one <kmxFONT dweffects = \"Bold\" offset = \"66\">two\r\n</kmxFONT>"
-                             "<kmxPARAGRAPH alignment = \"Center\">\xfc" "ber</kmxPARAGRAPH>");
+    EXPECT_EQ(getMarkup(qt),
+              "one <kmxFONT dweffects = \"Bold\" offset = \"66\">two\r\n</kmxFONT>"
+              "<kmxPARAGRAPH alignment = \"Center\">\xfc"
+              "ber</kmxPARAGRAPH>");
+}
+
+// The font dialog shows the raise it was opened with and gives back what the user chose, in twips.
+TEST(CharFormatDialog, ShowsAndReturnsTheRaiseInPoints) {
+    QString shownChoice, shownPoints;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* choice = dialog->findChild<QComboBox*>("offsetChoice");
+        auto* points = dialog->findChild<QLineEdit*>("offsetPoints");
+        ASSERT_TRUE(choice && points);
+        shownChoice = choice->currentText();
+        shownPoints = points->text();
+        choice->setCurrentIndex(2);
+        points->setText("3.5 pt");
+        dialog->accept();
+    });
+    QFont font("Arial", 10);
+    int offset = 40;
+    ASSERT_TRUE(chooseCharFormat(nullptr, font, offset));
+    EXPECT_EQ(shownChoice, "Higher");
+    EXPECT_EQ(shownPoints, "2");
+    EXPECT_EQ(offset, -70);
 }
 
 }  // namespace
