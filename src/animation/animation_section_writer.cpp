@@ -46,7 +46,18 @@ void registerAnimationSectionHandlers() {
     hooks.readAnimations = [](Scene&, const char* text, const char*, const char* end) {
         return readAnimations(text, end);
     };
-    hooks.writeAnimations = [](Scene&, std::FILE* file) {
+    hooks.writeAnimations = [](Scene& scene, std::FILE* file) {
+        // A part out of the tree (held for undo) kept the id of an earlier save, which names
+        // another node on the next read: its steps write -1.
+        if (AnimationGroup* root = rootChapterIfAny())
+            root->forEachDescendant([&](AnimationAtom& step) {
+                for (std::size_t i = 0; i <= step.moveCount(); ++i) {
+                    AnimationAtom* s = i == 0 ? &step : step.moveAt(i - 1);
+                    if (Node* c = s ? s->getComponent() : nullptr; c && !scene.root().isAncestorOrSelfOf(c))
+                        c->setId(-1);
+                }
+                return true;
+            });
         const std::string out = animationBlocks();
         return std::fwrite(out.data(), 1, out.size(), file) == out.size();
     };

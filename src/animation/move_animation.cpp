@@ -390,6 +390,11 @@ void MoveAnimationObject::appendMove(std::unique_ptr<MoveObject> move) {
 
 Node* MoveAnimationObject::getComponent() const { return component_; }
 
+void MoveAnimationObject::replaceComponent(Node* node) {
+    component_ = node ? node->asGroupNode() : nullptr;
+    for (auto& m : moves_) m->replaceComponent(component_);
+}
+
 bool MoveAnimationObject::setComponent(Node* node) {
     GroupNode* g = node ? node->asGroupNode() : nullptr;
     if (!g) return false;

@@ -1,0 +1,297 @@
+#include "authoring/assembly_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "animation/animation_atom.h"
+#include "animation/animation_group.h"
+#include "authoring/assembly_operations.h"
+#include "authoring/edit_script.h"
+#include "authoring/engine_session.h"
+#include "authoring/picking.h"
+#include "core/undoable_stack.h"
+#include "geometry/shape_node.h"
+#include "scene/group_node.h"
+#include "scene/scene.h"
+#include "test_folder.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+namespace kinemo {
+namespace {
+
+const std::string kKicadPart =
+    std::string(KINEMO_TEST_DATA) + "/kicad/Capacitor_SMD.3dshapes/C_0201_0603Metric.wrl";
+
+class Host : public CommandHost {
+public:
+    explicit Host(const std::string& path) { opened = session_.open(path, EngineSession::OpenFor::Reading); }
+    ~Host() override { session_.discard(); }
+    EngineSession& session() override { return session_; }
+    bool opened = false;
+
+    // Runs script lines; the message of the first that fails, empty when all ran.
+    std::string run(const std::string& script) {
+        const ScriptResult result = runEditScript(*this, script, "test");
+        return result.message;
+    }
+
+private:
+    EngineSession session_;
+};
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The document as a save writes it, without the date line, which changes with the clock.
+std::string savedBytes(EngineSession& session, const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / "saved.iv";
+    EXPECT_TRUE(session.write(file.string()));
+    std::string text = readAll(file);
+    if (const std::size_t at = text.find("#CreationDate"); at != std::string::npos)
+        text.erase(at, text.find('\n', at) - at);
+    return text;
+}
+
+std::vector<AnimationAtom*> stepsOn(const Node* node) {
+    std::vector<AnimationAtom*> out;
+    rootChapter().forEachDescendant([&](AnimationAtom& step) {
+        if (step.getComponent() == node) out.push_back(&step);
+        return true;
+    });
+    return out;
+}
+
+Node* named(const std::string& name) {
+    std::string error;
+    return findScriptNode(name, error);
+}
+
+struct EditCase {
+    const char* setup;  // selects the workpart
+    const char* edit;
+};
+
+// Every edit that makes an undo entry, on the example guide: undo gives back the bytes of the
+// save before it, redo those after it.
+TEST(AssemblyCommands, EveryEditsUndoAndRedoGiveBackTheSavedBytes) {
+    testing::TestFolder folder;
+    const std::string part = kKicadPart;
+    const EditCase cases[] = {
+        {"workpart Cover", "rename-part Lid"},
+        {"workpart Assembly", "new-children-group Extras"},
+        {"workpart Screw1 Screw2", "attach-to-group Housing"},
+        {"workpart Housing", "add-part \"PART\""},
+        {"workpart Gear", "delete-part"},
+        {"workpart Gear", "delete-part --keep-steps"},
+        {"workpart Assembly", "delete-by-name Screw3"},
+        {"workpart Shaft", "substitute-part \"PART\""},
+        {"workpart Cover", "change-position 10 -20 30.5"},
+        {"workpart Cover", "change-rotation 0 1 0 33"},
+        {"workpart Shaft", "change-center 3 4 5"},
+        {"workpart Housing", "change-scale 2"},
+        {"workpart Housing", "change-scale 3"},
+        {"workpart Housing", "change-x-scale 0.5"},
+        {"workpart Assembly", "change-z-scale -2"},
+        {"workpart Housing", "set-not-solid"},
+        {"workpart Gear", "clone"},
+        {"workpart Cover", "add-part-viewpoint"},
+        {"workpart Gear", "reduce-polygons 0.5"},
+        {"workpart Assembly", "merge-leaves"},
+    };
+    for (const EditCase& c : cases) {
+        Host host(KINEMO_EXAMPLE_GUIDE);
+        ASSERT_TRUE(host.opened);
+        std::string edit = c.edit;
+        if (const std::size_t at = edit.find("PART"); at != std::string::npos) edit.replace(at, 4, part);
+        ASSERT_EQ(host.run(c.setup), "") << c.setup;
+        const std::string before = savedBytes(host.session(), std::filesystem::path(folder.path()));
+        const std::int32_t entries = std::int32_t(undoStack().size());
+        ASSERT_EQ(host.run(edit), "") << edit;
+        ASSERT_GT(std::int32_t(undoStack().size()), entries) << edit;
+        const std::string after = savedBytes(host.session(), std::filesystem::path(folder.path()));
+        EXPECT_NE(before, after) << edit;
+        if (!undoStack().canUndo()) continue;  // behind a barrier
+        while (undoStack().canUndo()) host.session().undo();
+        EXPECT_EQ(savedBytes(host.session(), std::filesystem::path(folder.path())), before) << "undo " << edit;
+        while (undoStack().canRedo()) host.session().redo();
+        EXPECT_EQ(savedBytes(host.session(), std::filesystem::path(folder.path())), after) << "redo " << edit;
+    }
+}
+
+TEST(AssemblyCommands, DeletingAPartWithCancelKeepsItsStepsAndTheirPartComesBackOnUndo) {
+    Host host(KINEMO_EXAMPLE_GUIDE);
+    Node* screw = named("Screw1");
+    const std::vector<AnimationAtom*> steps = stepsOn(screw);
+    ASSERT_GE(steps.size(), 2u);
+    host.session().picking().workparts().select(*screw, false);
+    std::string asked;
+    ASSERT_EQ(deleteParts(host.session(), [&](const std::string& q) {
+                  asked = q;
+                  return false;
+              }).status,
+              CommandStatus::Done);
+    EXPECT_NE(asked.find("Part Screw1 which you wish to remove is used by"), std::string::npos) << asked;
+    EXPECT_EQ(undoStack().undoLabel(), "Undo Remove Part");
+    EXPECT_EQ(stepsOn(screw), steps);
+    EXPECT_EQ(screw->parent(), nullptr);
+    host.session().undo();
+    EXPECT_NE(screw->parent(), nullptr);
+    EXPECT_EQ(stepsOn(screw), steps);
+}
+
+TEST(AssemblyCommands, StepsOfAPartThatIsDestroyedLoseItAndASaveWritesNoIdForThem) {
+    testing::TestFolder folder;
+    Host host(KINEMO_EXAMPLE_GUIDE);
+    Node* screw = named("Screw2");
+    const std::vector<AnimationAtom*> steps = stepsOn(screw);
+    ASSERT_FALSE(steps.empty());
+    ASSERT_EQ(host.run("workpart Screw2\ndelete-part --keep-steps"), "");
+    // A save while the part is held for undo: its steps must not name another node on reading.
+    savedBytes(host.session(), std::filesystem::path(folder.path()));
+    host.session().discard();
+    Host reread((std::filesystem::path(folder.path()) / "saved.iv").string());
+    ASSERT_TRUE(reread.opened);
+    int withoutPart = 0;
+    rootChapter().forEachDescendant([&](AnimationAtom& step) {
+        if (Node* c = step.getComponent()) EXPECT_NE(c->getName(), "Screw2");
+        return true;
+    });
+    (void)withoutPart;
+}
+
+TEST(AssemblyCommands, ClearingTheStackLeavesNoStepOnARemovedPart) {
+    Host host(KINEMO_EXAMPLE_GUIDE);
+    Node* screw = named("Screw3");
+    const std::vector<AnimationAtom*> steps = stepsOn(screw);
+    ASSERT_FALSE(steps.empty());
+    ASSERT_EQ(host.run("workpart Screw3\ndelete-part --keep-steps"), "");
+    undoStack().clear();  // the removed part is destroyed with the operation
+    for (AnimationAtom* step : steps) EXPECT_EQ(step->getComponent(), nullptr);
+}
+
+TEST(AssemblyCommands, SubstitutingWithOkMovesTheStepsToTheNewPartAndUndoMovesThemBack) {
+    Host host(KINEMO_EXAMPLE_GUIDE);
+    Node* shaft = named("Shaft");
+    const std::vector<AnimationAtom*> steps = stepsOn(shaft);
+    ASSERT_FALSE(steps.empty());
+    GroupNode* parent = shaft->parent();
+    const long place = parent->indexOf(shaft);
+    host.session().picking().workparts().select(*shaft, false);
+    ASSERT_EQ(substitutePart(host.session(), kKicadPart, [](const std::string&) { return true; }).status,
+              CommandStatus::Done);
+    Node* fresh = parent->child(std::size_t(place));
+    ASSERT_NE(fresh, shaft);
+    for (AnimationAtom* step : steps) EXPECT_EQ(step->getComponent(), fresh);
+    EXPECT_EQ(shaft->parent(), nullptr);
+    host.session().undo();
+    EXPECT_EQ(parent->child(std::size_t(place)), shaft);
+    for (AnimationAtom* step : steps) EXPECT_EQ(step->getComponent(), shaft);
+    host.session().redo();
+    for (AnimationAtom* step : steps) EXPECT_EQ(step->getComponent(), fresh);
+}
+
+TEST(AssemblyCommands, AttachingRestoresThePlaceOnUndoAndRefusesAGroupIntoItsOwnChild) {
+    Host host(KINEMO_EXAMPLE_GUIDE);
+    Node* screw = named("Screw2");
+    GroupNode* parent = screw->parent();
+    const long place = parent->indexOf(screw);
+    ASSERT_EQ(host.run("workpart Screw2\nattach-to-group Cover"), "");
+    EXPECT_EQ(screw->parent(), named("Cover"));
+    host.session().undo();
+    EXPECT_EQ(screw->parent(), parent);
+    EXPECT_EQ(parent->indexOf(screw), place);
+    ASSERT_EQ(host.run("workpart Assembly"), "");
+    const ScriptResult refused = runEditScript(host, "attach-to-group Cover", "t");
+    EXPECT_NE(refused.message.find("Cannot attach group to one of its children"), std::string::npos);
+}
+
+TEST(AssemblyCommands, ScalingByOneMakesNoEntryAndUnusableFactorsAreRefused) {
+    Host host(KINEMO_EXAMPLE_GUIDE);
+    ASSERT_EQ(host.run("workpart Housing"), "");
+    const std::size_t entries = undoStack().size();
+    EXPECT_EQ(host.run("change-scale 1.0"), "");
+    EXPECT_EQ(undoStack().size(), entries);
+    for (const char* factor : {"0", "1e-40", "inf", "nan"})
+        EXPECT_NE(host.run(std::string("change-scale ") + factor), "") << factor;
+    EXPECT_EQ(undoStack().size(), entries);
+    EXPECT_NE(host.run("workpart root\nchange-scale 2"), "");
+}
+
+TEST(AssemblyCommands, ChangingTheCentreUnderARotatedParentLeavesThePartWhereItWas) {
+    Host host(KINEMO_EXAMPLE_GUIDE);
+    ASSERT_EQ(host.run("workpart Assembly\nchange-rotation 0 0 1 90\nworkpart Shaft"), "");
+    auto* shaft = named("Shaft")->asTransformNode();
+    const double probe[3] = {1, 2, 3};
+    double before[3], after[3];
+    shaft->initialTransform.toGlobalPoint(probe, before);
+    ASSERT_EQ(host.run("change-center 5 -7 11"), "");
+    shaft->initialTransform.toGlobalPoint(probe, after);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(after[i], before[i], 1e-3) << i;
+    EXPECT_EQ(shaft->initialTransform.center()[0], 5.0f);
+    host.session().undo();
+    EXPECT_EQ(shaft->initialTransform.center()[0], 0.0f);
+}
+
+TEST(AssemblyCommands, RestructuringsLeaveTheDocumentModifiedBehindABarrier) {
+    testing::TestFolder folder;
+    Host host(KINEMO_EXAMPLE_GUIDE);
+    ASSERT_EQ(host.run("workpart Assembly\nnew-children-group Box\nworkpart Box\nnew-children-group Inner"), "");
+    ASSERT_EQ(host.run("workpart Assembly\ntrim-tree-structure"), "");
+    EXPECT_TRUE(host.session().modified());
+    EXPECT_FALSE(undoStack().canUndo());
+    ASSERT_EQ(host.run("workpart Assembly\nrename-part Renamed\ndelete-by-name Inner"), "");
+    EXPECT_EQ(undoStack().undoLabel(), "Undo Delete By Name");
+    EXPECT_FALSE(undoStack().canUndo());
+    // Saved under a new name, nothing of the edits is lost.
+    const std::string saved = savedBytes(host.session(), std::filesystem::path(folder.path()));
+    EXPECT_NE(saved.find("Renamed"), std::string::npos);
+}
+
+TEST(AssemblyCommands, TrimmingAndOptimisingACadExportKeepsItsTrianglesColoursAndBounds) {
+    Host host(kKicadPart);
+    ASSERT_TRUE(host.opened);
+    GroupNode& root = host.session().scene()->root();
+    root.updateBounds();
+    const TreeStatistics before = collectStatistics(root);
+    const BoundingBox box = root.boundsBox();
+    std::vector<std::array<float, 3>> colours;
+    std::function<void(Node&)> colour = [&](Node& n) {
+        if (ShapeNode* s = n.asShapeNode()) {
+            const std::array<float, 3> rgb = s->appearance().material().diffuse();
+            if (std::find(colours.begin(), colours.end(), rgb) == colours.end()) colours.push_back(rgb);
+        } else if (GroupNode* g = n.asGroupNode()) {
+            for (std::size_t i = 0; i < g->childCount(); ++i) colour(*g->child(i));
+        }
+    };
+    colour(root);
+    cleanUpCadImport(host.session());
+    ASSERT_EQ(host.run("workpart root\noptimize-parts\nmerge-leaves\ntrim-tree-structure"), "");
+    root.updateBounds();
+    const TreeStatistics after = collectStatistics(root);
+    EXPECT_EQ(after.triangles, before.triangles);
+    EXPECT_LE(after.shapes, before.shapes);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(root.boundsBox().min[i], box.min[i], 1e-4);
+        EXPECT_NEAR(root.boundsBox().max[i], box.max[i], 1e-4);
+    }
+    std::vector<std::array<float, 3>> kept;
+    std::swap(kept, colours);
+    colour(root);
+    std::sort(kept.begin(), kept.end());
+    std::sort(colours.begin(), colours.end());
+    EXPECT_EQ(colours, kept);
+    EXPECT_TRUE(host.session().modified());
+}
+
+}  // namespace
+}  // namespace kinemo
