@@ -8,6 +8,7 @@
 #include "animation/animation_group.h"
 #include "core/messages.h"
 #include "core/numbers.h"
+#include "core/report_level.h"
 #include "geometry/face_object.h"
 #include "geometry/face_ref.h"
 #include "geometry/shape_node.h"
@@ -19,6 +20,13 @@
 namespace kinemo {
 
 namespace {
+
+// "AssemblyOperationReportLevel": the log lines of the change operations.
+ReportLevel& reportLevel() {
+    static ReportLevel level{"AssemblyOperationReportLevel", 1};
+    level.readOnce();
+    return level;
+}
 
 // Every step of the chapters; with moves, the moves inside move containers too (each once).
 void forEachStep(const std::function<void(AnimationAtom&)>& visit, bool moves = false) {
@@ -530,20 +538,27 @@ struct DirectedMatrix {
     bool ok = false;
     DirectedMatrix(float factor, const float direction[3]) {
         ok = ChangeDirectedScaleOperation::matrixFor(factor, direction, m);
-        if (!ok) {
-            const double len = std::sqrt(double(direction[0]) * direction[0] + double(direction[1]) * direction[1] +
-                                         double(direction[2]) * direction[2]);
-            if (!(len > 0.0)) reportMessage("Invalid direction", 1, true);
-            if (factor == 1.0f) logLine("ChangeDirectedScaleOperation: ignoring equal parameters");
+        if (!ok)
             for (int i = 0; i < 9; ++i) m[i] = (i % 4 == 0) ? 1.0f : 0.0f;
-        }
     }
 };
 }  // namespace
 
 ChangeDirectedScaleOperation::ChangeDirectedScaleOperation(TransformNode& node, float factor, const float direction[3])
     : MapSubtreeOperation(node, DirectedMatrix(factor, direction).m) {
-    if (!DirectedMatrix(factor, direction).ok) valid_ = false;
+    if (DirectedMatrix(factor, direction).ok) {
+        if (reportLevel().reaches(1)) {
+            const DirectedMatrix a(factor, direction);
+            logLine(formatC("ChangeDirectedScaleOperation: matrix: %g %g %g %g %g %g %g %g %g", a.m[0], a.m[1], a.m[2],
+                            a.m[3], a.m[4], a.m[5], a.m[6], a.m[7], a.m[8]));
+        }
+        return;
+    }
+    valid_ = false;
+    const double len = std::sqrt(double(direction[0]) * direction[0] + double(direction[1]) * direction[1] +
+                                 double(direction[2]) * direction[2]);
+    if (!(len > 0.0)) reportMessage("Invalid direction", 1, true);
+    if (factor == 1.0f) logLine("ChangeDirectedScaleOperation: ignoring equal parameters");
 }
 
 // --- Substitution -----------------------------------------------------------------------------
