@@ -27,6 +27,7 @@ enum class CommandId : int {
     FileExit,
     EditUndo,
     EditRedo,
+    EditAssemblyStructure,
     EditAnimationStructure,
     ViewFitToWorkpart,
     ViewInitialView,
