@@ -178,7 +178,9 @@ void AssemblyStructureDialog::nodeChosen(Node& node, bool extend) {
         }
         return;
     }
-    if (!host_.session().picking().workparts().select(node, extend)) showWorkparts();
+    // A refused choice leaves the selection as it was: the tree shows it again either way.
+    host_.session().picking().workparts().select(node, extend);
+    showWorkparts();
 }
 
 void AssemblyStructureDialog::onPick(const PickResult& pick) {
