@@ -283,7 +283,7 @@ bool AttachComponentToGroupOperation::doOperation() {
         insertAt(*oldParent_, node, oldIndex_);
         return false;
     }
-    requestRedraw();
+    if (!quiet_) requestRedraw();
     return true;
 }
 

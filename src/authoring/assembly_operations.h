@@ -91,7 +91,7 @@ private:
     GroupNode* oldParent_;
     GroupNode* newParent_;
     long oldIndex_ = -1;
-    bool quiet_;
+    bool quiet_;  // inside another command, which redraws once at its end
     bool refused_ = false;
 };
 
