@@ -676,6 +676,23 @@ CommandOutcome addPartViewpoint(EngineSession& session) {
     });
 }
 
+CommandOutcome setTexture(EngineSession& session, const std::string& file, const std::string& mapping) {
+    return inScene(session, [&]() -> CommandOutcome {
+        std::string message;
+        Node* part = oneWorkpart(session, message);
+        if (!part) return refused("No workpart");
+        GroupNode* group = part->asGroupNode();
+        if (!group) return refused("Select group!");
+        auto op = std::make_unique<ChangeTextureOperation>(*group);
+        TextureParameters parameters = op->present();
+        parameters.file = file;
+        if (!mapping.empty()) parameters.mapping = mapping;
+        if (!op->apply(parameters)) return refused("Cannot read the texture file " + file);
+        session.undoStack().push(std::move(op));
+        return {};
+    });
+}
+
 namespace {
 
 bool answerOk(const std::string&) { return true; }
@@ -758,6 +775,7 @@ CommandOutcome assemblyCommand(CommandHost& host, CommandId id, const CommandArg
     case AssemblyClone: return cloneWorkpart(session);
     case AssemblySplitPart: return splitPart(session);
     case AssemblyAddViewpoint: return addPartViewpoint(session);
+    case AssemblySetTexture: return setTexture(session, first, argumentAt(arguments, 1));
     default: return refused(formatC("unlogged action %ld in AssemblyStructureDialog", long(id)));
     }
 }

@@ -56,6 +56,8 @@ CommandOutcome setSolid(EngineSession& session, bool solid);
 CommandOutcome cloneWorkpart(EngineSession& session);
 CommandOutcome splitPart(EngineSession& session);
 CommandOutcome addPartViewpoint(EngineSession& session);
+// "Set Texture" without the window: file and mapping mode ("Default mapping" when empty).
+CommandOutcome setTexture(EngineSession& session, const std::string& file, const std::string& mapping);
 
 // Reads a number as the dialogs and scripts give it ("1.5", "-2e3"); false when it is not one.
 bool parseNumber(std::string_view text, float& value);

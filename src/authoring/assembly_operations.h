@@ -288,6 +288,42 @@ private:
     bool done_ = false;
 };
 
+// What the texture window edits: the texture of every shape below a group.
+struct TextureParameters {
+    std::string file;  // empty: no texture
+    std::string mapping = "Default mapping";
+    bool repeatS = true, repeatT = true, envMap = false;
+    float centre[2] = {0, 0}, translation[2] = {0, 0}, scale[2] = {1, 1};
+    float rotation = 0;  // radians
+};
+
+// "Change Texture": every shape below group gets the texture and texture points made by the
+// mapping; undo gives each shape its own texture and face set back. The texture window applies
+// it again and again while its fields change (apply), and pushes it on OK.
+class ChangeTextureOperation : public UndoableOperation {
+public:
+    explicit ChangeTextureOperation(GroupNode& group);
+    ~ChangeTextureOperation() override;
+    // Makes the shapes' new state from parameters and shows it; false when the image file could
+    // not be read (reported), and then nothing changed.
+    bool apply(const TextureParameters& parameters);
+    // The parameters of the group's first textured shape, or the defaults.
+    TextureParameters present() const;
+    bool canDo() const override { return madeOnce_; }
+    bool canUndo() const override { return madeOnce_; }
+    bool doOperation() override;
+    bool undoOperation() override;
+    std::string getName() const override { return "Change Texture"; }
+
+private:
+    struct ShapeState;
+    void swap();
+    GroupNode* group_;
+    std::vector<ShapeState> shapes_;
+    bool applied_ = false;
+    bool madeOnce_ = false;
+};
+
 // The geometry of a shape swapped for another (orientation correction, solid flag).
 class SwapGeometryOperation : public UndoableOperation {
 public:

@@ -302,6 +302,7 @@ constexpr CommandRow kRows[] = {
     {AssemblyClone, 37028, M::None, false, "Clone", "Copy the workparts", "", "actionClone", "", "clone", "", false, assemblyCommand, nullptr},
     {AssemblySplitPart, 37029, M::None, false, "Split Part", "Split the workpart's shape into its separate pieces", "", "actionSplitPart", "", "split-part", "", false, assemblyCommand, nullptr},
     {AssemblyAddViewpoint, 37030, M::None, false, "Add Viewpoint", "Add a viewpoint under the workpart", "", "actionAddPartViewpoint", "", "add-part-viewpoint", "", false, assemblyCommand, nullptr},
+    {AssemblySetTexture, 37031, M::None, false, "Set Texture", "Put an image on the workpart's shapes; MODE: Default mapping, x-Projection ... z-Cylinder", "", "actionSetTexture", "", "set-texture", "PATH [KIND]", false, assemblyCommand, nullptr},
 };
 
 constexpr bool rowsFollowIds() {

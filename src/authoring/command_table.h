@@ -99,6 +99,7 @@ enum class CommandId : int {
     AssemblyClone,
     AssemblySplitPart,
     AssemblyAddViewpoint,
+    AssemblySetTexture,
     Count
 };
 

@@ -107,12 +107,15 @@ TEST(AssemblyCommands, EveryEditsUndoAndRedoGiveBackTheSavedBytes) {
         {"workpart Cover", "add-part-viewpoint"},
         {"workpart Gear", "reduce-polygons 0.5"},
         {"workpart Assembly", "merge-leaves"},
+        {"workpart Housing", "set-texture \"IMAGE\" y-Cylinder"},
     };
     for (const EditCase& c : cases) {
         Host host(KINEMO_EXAMPLE_GUIDE);
         ASSERT_TRUE(host.opened);
         std::string edit = c.edit;
         if (const std::size_t at = edit.find("PART"); at != std::string::npos) edit.replace(at, 4, part);
+        if (const std::size_t at = edit.find("IMAGE"); at != std::string::npos)
+            edit.replace(at, 5, std::string(KINEMO_TEST_DATA) + "/geometry/grey_16x9.jpg");
         ASSERT_EQ(host.run(c.setup), "") << c.setup;
         const std::string before = savedBytes(host.session(), std::filesystem::path(folder.path()));
         const std::int32_t entries = std::int32_t(undoStack().size());

@@ -109,10 +109,10 @@ TEST(CommandTable, EveryScriptCommandRunsFromAScript) {
         // like replacing the part of a step that has none.
         EXPECT_NE(result.status, 2) << line << ": " << result.message;
         // Splitting needs a part of separate pieces, which the guide does not have; the sample
-        // name is no part's and the sample fraction keeps every triangle.
+        // name is no part's, the sample fraction keeps every triangle and the sample path is no image.
         const bool refusable = row.id == CommandId::EditReplaceByWorkpart || row.id == CommandId::AssemblySplitPart ||
                                row.id == CommandId::AssemblySubstituteByName ||
-                               row.id == CommandId::AssemblyReducePolygons;
+                               row.id == CommandId::AssemblyReducePolygons || row.id == CommandId::AssemblySetTexture;
         if (!refusable) {
             EXPECT_EQ(result.status, 0) << line << ": " << result.message;
         }
