@@ -20,6 +20,7 @@
 #include "scene/group_node.h"
 #include "scene/scene.h"
 #include "ui/qt_platform.h"
+#include "ui/texture_window.h"
 
 namespace kinemo {
 
@@ -39,8 +40,8 @@ constexpr CommandId kPartMenu[] = {AssemblyAddPart, AssemblyDeletePart, Assembly
 constexpr CommandId kPositionMenu[] = {AssemblyChangePosition, AssemblyChangeRotation, AssemblyChangeCenter, Count,
                                        AssemblyChangeScale, AssemblyChangeXScale, AssemblyChangeYScale,
                                        AssemblyChangeZScale};
-constexpr CommandId kAppearanceMenu[] = {AssemblyShow, AssemblyHide, AssemblyShowWorkpartOnly, Count,
-                                         AssemblySetSolid, AssemblySetNotSolid};
+constexpr CommandId kAppearanceMenu[] = {AssemblyShow,     AssemblyHide,        AssemblyShowWorkpartOnly, Count,
+                                         AssemblySetSolid, AssemblySetNotSolid, Count,                    AssemblySetTexture};
 constexpr CommandId kContextMenu[] = {AssemblyShow, AssemblyHide, AssemblyShowWorkpartOnly, Count, AssemblyRename,
                                       AssemblyAttachToGroup, AssemblyNewChildrenGroup, Count, AssemblyDeletePart};
 constexpr const char* kMenuTitles[] = {"Edit", "Part", "Position", "Appearance"};
@@ -343,6 +344,17 @@ bool AssemblyStructureDialog::trigger(CommandId command) {
                                                               : "Enter z-Scale Factor";
         const auto factor = ask(title, "1.0");
         return factor && run(command, {fromQt(*factor)});
+    }
+    case AssemblySetTexture: {
+        GroupNode* group = first && parts.size() == 1 ? first->asGroupNode() : nullptr;
+        if (!group) {
+            reportMessage("No workpart", 2, true);
+            return false;
+        }
+        auto* window = new TextureWindow(session, *group, this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        return true;
     }
     default: return run(command, {});
     }

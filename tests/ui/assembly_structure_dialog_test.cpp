@@ -22,6 +22,8 @@
 #include "scene/group_node.h"
 #include "scene/scene.h"
 #include "ui/qt_platform.h"
+#include "ui/texture_window.h"
+#include "geometry/shape_node.h"
 
 using namespace kinemo;
 
@@ -121,6 +123,32 @@ private slots:
         QCOMPARE(host.session().picking().workparts().nodes(), std::vector<Node*>{named("Housing")});
         QVERIFY(host.session().picking().handler() == nullptr);
         QCOMPARE(dialog.itemOf(screw)->parent(), dialog.itemOf(named("Housing")));
+    }
+
+    void theTextureWindowShowsItsChangesAtOnceAndCancelTakesThemBack() {
+        GuideHost host;
+        auto* housing = named("Housing")->asGroupNode();
+        const std::size_t entries = undoStack().size();
+        {
+            TextureWindow window(host.session(), *housing);
+            QCOMPARE(window.windowTitle(), QString("Edit Texture"));
+            window.setMapping("z-Projection");
+            window.setFile(QString(KINEMO_TEST_DATA) + "/geometry/grey_16x9.jpg");
+            auto* shape = housing->child(0)->asShapeNode();
+            QVERIFY(shape->appearance().texture());
+            window.reject();
+            QVERIFY(!shape->appearance().texture());
+        }
+        QCOMPARE(undoStack().size(), entries);
+        {
+            TextureWindow window(host.session(), *housing);
+            window.setFile(QString(KINEMO_TEST_DATA) + "/geometry/grey_16x9.jpg");
+            window.accept();
+        }
+        QCOMPARE(QString::fromStdString(undoStack().undoLabel()), QString("Undo Change Texture"));
+        QVERIFY(housing->child(0)->asShapeNode()->appearance().texture());
+        host.session().undo();
+        QVERIFY(!housing->child(0)->asShapeNode()->appearance().texture());
     }
 
     void theEditorTakesPartInTheWindowRegistry() {
