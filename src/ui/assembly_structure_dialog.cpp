@@ -16,6 +16,7 @@
 #include "core/messages.h"
 #include "core/numbers.h"
 #include "core/platform.h"
+#include "geometry/face_object.h"
 #include "geometry/shape_node.h"
 #include "scene/group_node.h"
 #include "scene/scene.h"
@@ -45,6 +46,14 @@ constexpr CommandId kAppearanceMenu[] = {AssemblyShow,     AssemblyHide,        
 constexpr CommandId kContextMenu[] = {AssemblyShow, AssemblyHide, AssemblyShowWorkpartOnly, Count, AssemblyRename,
                                       AssemblyAttachToGroup, AssemblyNewChildrenGroup, Count, AssemblyDeletePart};
 constexpr const char* kMenuTitles[] = {"Edit", "Part", "Position", "Appearance"};
+
+ShapeNode* firstShapeBelow(Node& node) {
+    if (ShapeNode* s = node.asShapeNode()) return s;
+    if (GroupNode* g = node.asGroupNode())
+        for (std::size_t i = 0; i < g->childCount(); ++i)
+            if (ShapeNode* s = firstShapeBelow(*g->child(i))) return s;
+    return nullptr;
+}
 
 Node* nodeOf(const QModelIndex& index) { return reinterpret_cast<Node*>(index.data(kNodeRole).value<quintptr>()); }
 
@@ -104,6 +113,7 @@ AssemblyStructureDialog::AssemblyStructureDialog(CommandHost& host, QWidget* par
             actions_.insert(int(command), action);
             menus_[m]->addAction(action);
         }
+        connect(menus_[m], &QMenu::aboutToShow, this, &AssemblyStructureDialog::updateEntries);
     }
     tree_ = new QTreeView(this);
     tree_->setObjectName("assemblyTree");
@@ -147,6 +157,25 @@ void AssemblyStructureDialog::addRow(QStandardItem* parent, Node* node, int dept
     GroupNode* group = node->asGroupNode();
     if (!group || depth > 60) return;
     for (std::size_t i = 0; i < group->childCount(); ++i) addRow(row, group->child(i), depth + 1);
+}
+
+void AssemblyStructureDialog::updateEntries() {
+    EngineSession& session = host_.session();
+    const bool document = session.hasDocument();
+    const std::vector<Node*>& parts = session.picking().workparts().nodes();
+    for (QAction* a : std::as_const(actions_)) a->setEnabled(document);
+    // "Find by Name" and the restructurings by name start at the root without a workpart.
+    for (CommandId c : {AssemblyRename, AssemblyAttachToGroup, AssemblyAddPart, AssemblyDeletePart,
+                        AssemblySubstitutePart, AssemblyChangePosition, AssemblyChangeRotation, AssemblyChangeCenter,
+                        AssemblyChangeScale, AssemblyChangeXScale, AssemblyChangeYScale, AssemblyChangeZScale,
+                        AssemblyShow, AssemblyHide, AssemblyShowWorkpartOnly, AssemblyClone, AssemblySplitPart,
+                        AssemblySetTexture})
+        if (QAction* a = action(c)) a->setEnabled(document && !parts.empty());
+    const ShapeNode* shape = parts.empty() ? nullptr : firstShapeBelow(*parts.front());
+    const FaceObject* face = shape && shape->geometry() ? shape->geometry()->asFaceObject() : nullptr;
+    const bool solid = face && face->settings.solid;
+    if (QAction* a = action(AssemblySetSolid)) a->setEnabled(document && parts.size() == 1 && !solid);
+    if (QAction* a = action(AssemblySetNotSolid)) a->setEnabled(document && parts.size() == 1 && solid);
 }
 
 void AssemblyStructureDialog::showWorkparts() {

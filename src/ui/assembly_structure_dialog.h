@@ -70,6 +70,9 @@ private:
     bool run(CommandId command, const CommandArguments& arguments);
     bool show(const CommandOutcome& outcome);
     void endAttach();
+    // The entries follow the document and the workparts ("Set Solid" / "Set Not Solid" offer
+    // the state the workpart does not have).
+    void updateEntries();
 
     CommandHost& host_;
     QMenuBar* menuBar_ = nullptr;
