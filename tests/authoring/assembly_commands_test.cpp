@@ -260,6 +260,37 @@ TEST(AssemblyCommands, RestructuringsLeaveTheDocumentModifiedBehindABarrier) {
     EXPECT_NE(saved.find("Renamed"), std::string::npos);
 }
 
+TEST(AssemblyCommands, DeletingByNameKeepsTheEarlierEntriesBehindItsBarrierAndTrimmingClearsThem) {
+    Host host(KINEMO_EXAMPLE_GUIDE);
+    ASSERT_EQ(host.run("workpart Cover\nrename-part Hood\nworkpart Assembly\nnew-children-group Spare"), "");
+    const std::size_t entries = undoStack().size();
+    ASSERT_EQ(host.run("workpart Assembly\ndelete-by-name Spare"), "");
+    EXPECT_EQ(undoStack().size(), entries + 1);
+    EXPECT_EQ(undoStack().undoLabel(), "Undo Delete By Name");
+    EXPECT_FALSE(undoStack().canUndo());
+    EXPECT_EQ(undoStack().operation(std::int32_t(entries) - 1)->getName(), "Add Part");
+    EXPECT_EQ(named("Spare"), nullptr);
+    ASSERT_EQ(host.run("workpart Assembly\nnew-children-group noname7\nworkpart Assembly\ntrim-noname-nodes"), "");
+    EXPECT_EQ(undoStack().size(), 1u);
+    EXPECT_EQ(undoStack().undoLabel(), "Undo Elliminate Noname Nodes");
+    EXPECT_TRUE(host.session().modified());
+}
+
+TEST(AssemblyCommands, ACadExportIsCleanedUpOnceAndStaysModified) {
+    Host host(kKicadPart);
+    ASSERT_TRUE(host.opened);
+    EXPECT_FALSE(host.session().modified());
+    const long triangles = collectStatistics(host.session().scene()->root()).triangles;
+    EXPECT_TRUE(cleanUpCadImport(host.session()));
+    EXPECT_TRUE(host.session().modified());
+    EXPECT_FALSE(undoStack().canUndo());
+    EXPECT_EQ(collectStatistics(host.session().scene()->root()).triangles, triangles);
+    // A guide of the program's own is left as it is.
+    Host guide(KINEMO_EXAMPLE_GUIDE);
+    EXPECT_FALSE(cleanUpCadImport(guide.session()));
+    EXPECT_FALSE(guide.session().modified());
+}
+
 TEST(AssemblyCommands, TrimmingAndOptimisingACadExportKeepsItsTrianglesColoursAndBounds) {
     Host host(kKicadPart);
     ASSERT_TRUE(host.opened);

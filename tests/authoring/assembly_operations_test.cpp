@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -226,6 +227,71 @@ TEST(MapSubtree, FactorsWhoseInverseIsNotANumberAreRefused) {
     EXPECT_FALSE(zero.canDo());
     ChangeScaleOperation half(*part, 0.5f);
     EXPECT_TRUE(half.canDo());
+}
+
+}  // namespace
+}  // namespace kinemo
+
+namespace kinemo {
+namespace {
+
+// World position of a point given in node's frame, from the initial transforms.
+std::array<double, 3> world(TransformNode& node, std::array<double, 3> p) {
+    double out[3];
+    node.initialTransform.toGlobalPoint(p.data(), out);
+    return {out[0], out[1], out[2]};
+}
+
+TEST(TrimGroup, ChildrenKeepTheirPlaceInTheWorldWhenTheirGroupGoes) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+    for (int round = 0; round < 30; ++round) {
+        GroupNode root;
+        auto* group = root.createChild<GroupNode>(false);
+        group->initialTransform.setTranslation(value(random), value(random), value(random));
+        group->initialTransform.setCenter(value(random), value(random), value(random));
+        group->initialTransform.setRotation(value(random), value(random), value(random) + 4.0f, value(random));
+        group->initialTransform.setScale(1.5f + 0.1f * float(round % 5));
+        auto* child = group->createChild<GroupNode>(false);
+        child->initialTransform.setTranslation(value(random), value(random), value(random));
+        child->initialTransform.setCenter(value(random), value(random), value(random));
+        child->initialTransform.setRotation(value(random) + 4.0f, value(random), value(random), value(random));
+        child->initialTransform.setScale(0.5f, 2.0f, 1.0f);
+        auto shape = std::make_unique<ShapeNode>(false);
+        shape->setGeometry(faceSet({1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 1, 2, -1}));
+        ShapeNode* s = shape.get();
+        group->addChild(std::move(shape));
+        const std::array<double, 3> probe{0.3, -1.2, 2.5};
+        const std::array<double, 3> before = world(*child, probe);
+        const std::array<double, 3> pointBefore = world(*group, {4, 5, 6});
+        TrimGroupOperation op(*group);
+        ASSERT_TRUE(op.canDo()) << round;
+        ASSERT_TRUE(op.doOperation());
+        EXPECT_EQ(child->parent(), &root);
+        EXPECT_EQ(s->parent(), &root);
+        const std::array<double, 3> after = world(*child, probe);
+        const float* p = s->geometry()->asFaceObject()->points->row(1);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(after[std::size_t(i)], before[std::size_t(i)], 1e-3) << round;
+            EXPECT_NEAR(p[i], pointBefore[std::size_t(i)], 1e-3) << round;
+        }
+        ASSERT_TRUE(op.undoOperation());
+        EXPECT_EQ(child->parent(), group);
+        EXPECT_EQ(group->parent(), &root);
+        const std::array<double, 3> back = world(*child, probe);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(back[std::size_t(i)], before[std::size_t(i)], 1e-4);
+    }
+}
+
+TEST(TrimGroup, AGroupWhoseTransformCannotPassToItsChildGroupsStays) {
+    GroupNode root;
+    auto* group = root.createChild<GroupNode>(false);
+    group->initialTransform.setScale(1.0f, 2.0f, 3.0f);
+    auto* child = group->createChild<GroupNode>(false);
+    child->initialTransform.setRotation(0, 0, 1, 0.5f);
+    EXPECT_FALSE(TrimGroupOperation::trimmable(*group));
+    child->initialTransform.setRotation(0, 0, 1, 0);
+    EXPECT_TRUE(TrimGroupOperation::trimmable(*group));
 }
 
 }  // namespace
