@@ -32,8 +32,9 @@ std::string box(float x, float y, float z, float s, float r, float g, float b) {
         r, g, b);
     for (int i = 0; i < 8; ++i)
         t += formatC(" %g %g %g,", x + (i & 1 ? s : 0.0f), y + (i & 2 ? s : 0.0f), z + (i & 4 ? s : 0.0f));
-    return t + " ] } coordIndex [ 0 2 3 -1 0 3 1 -1 4 5 7 -1 4 7 6 -1 0 1 5 -1 0 5 4 -1 2 6 7 -1 2 7 3 -1 "
-               "0 4 6 -1 0 6 2 -1 1 3 7 -1 1 7 5 -1 ] } }\n";
+    return t +
+           " ] } coordIndex [ 0 2 3 -1 0 3 1 -1 4 5 7 -1 4 7 6 -1 0 1 5 -1 0 5 4 -1 2 6 7 -1 2 7 3 -1 "
+           "0 4 6 -1 0 6 2 -1 1 3 7 -1 1 7 5 -1 ] } }\n";
 }
 
 std::string exportText() {

@@ -3,11 +3,11 @@
 #include <cxxabi.h>
 
 #include <charconv>
-#include <cstdlib>
-#include <typeinfo>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <typeinfo>
 
 #include "animation/animation_atom.h"
 #include "animation/animation_operations.h"
@@ -150,39 +150,57 @@ std::string className(const AnimationAtom& step) {
 
 const char* restructureLabel(Restructuring kind) {
     switch (kind) {
-    case Restructuring::DeleteByName:
-    case Restructuring::TrimByName: return "Elliminate Groups by Name";
-    case Restructuring::TrimNonames: return "Elliminate Nonames";
-    case Restructuring::TrimTree:
-    case Restructuring::OptimizeParts:
-    case Restructuring::MergeLeaves: return "Merge Shape";
-    case Restructuring::CorrectOrientations: return "Correct Orientations";
+        case Restructuring::DeleteByName:
+        case Restructuring::TrimByName:
+            return "Elliminate Groups by Name";
+        case Restructuring::TrimNonames:
+            return "Elliminate Nonames";
+        case Restructuring::TrimTree:
+        case Restructuring::OptimizeParts:
+        case Restructuring::MergeLeaves:
+            return "Merge Shape";
+        case Restructuring::CorrectOrientations:
+            return "Correct Orientations";
     }
     return "";
 }
 
 const char* barrierLabel(Restructuring kind) {
     switch (kind) {
-    case Restructuring::DeleteByName: return "Delete By Name";
-    case Restructuring::TrimByName: return "Elliminate By Name";
-    case Restructuring::TrimNonames: return "Elliminate Noname Nodes";
-    case Restructuring::TrimTree: return "Elliminate One Kid Nodes";
-    case Restructuring::OptimizeParts: return "Merge Geometry";
-    case Restructuring::MergeLeaves: return "Merge Shape";
-    case Restructuring::CorrectOrientations: return "Correct Orientation";
+        case Restructuring::DeleteByName:
+            return "Delete By Name";
+        case Restructuring::TrimByName:
+            return "Elliminate By Name";
+        case Restructuring::TrimNonames:
+            return "Elliminate Noname Nodes";
+        case Restructuring::TrimTree:
+            return "Elliminate One Kid Nodes";
+        case Restructuring::OptimizeParts:
+            return "Merge Geometry";
+        case Restructuring::MergeLeaves:
+            return "Merge Shape";
+        case Restructuring::CorrectOrientations:
+            return "Correct Orientation";
     }
     return "";
 }
 
 int runAlgorithm(Restructuring kind, GroupNode& start, const std::string& name, UndoableOperationGroup& group) {
     switch (kind) {
-    case Restructuring::DeleteByName: return deleteGroupsByName(start, name, group);
-    case Restructuring::TrimByName: return trimGroupsByName(start, name, group);
-    case Restructuring::TrimNonames: return trimNonameGroups(start, group);
-    case Restructuring::TrimTree: return trimOneChildGroups(start, group);
-    case Restructuring::OptimizeParts: return mergeShapes(start, group);
-    case Restructuring::MergeLeaves: return mergeLeaves(start, group);
-    case Restructuring::CorrectOrientations: return correctOrientations(start, group);
+        case Restructuring::DeleteByName:
+            return deleteGroupsByName(start, name, group);
+        case Restructuring::TrimByName:
+            return trimGroupsByName(start, name, group);
+        case Restructuring::TrimNonames:
+            return trimNonameGroups(start, group);
+        case Restructuring::TrimTree:
+            return trimOneChildGroups(start, group);
+        case Restructuring::OptimizeParts:
+            return mergeShapes(start, group);
+        case Restructuring::MergeLeaves:
+            return mergeLeaves(start, group);
+        case Restructuring::CorrectOrientations:
+            return correctOrientations(start, group);
     }
     return 0;
 }
@@ -324,7 +342,8 @@ CommandOutcome deleteParts(EngineSession& session, const Confirm& confirm) {
         if (parts.empty()) return refused("No workpart selected!");
         GroupNode& root = session.scene()->root();
         for (Node* part : parts)
-            if (part == &root || !part->parent() || !root.isAncestorOrSelfOf(part)) return refused("Cannot delete component");
+            if (part == &root || !part->parent() || !root.isAncestorOrSelfOf(part))
+                return refused("Cannot delete component");
         workparts(session).clear();
         for (Node* part : parts) {
             const std::vector<AnimationAtom*> steps = stepsInvolving(*part);
@@ -373,7 +392,8 @@ CommandOutcome substitutePart(EngineSession& session, const std::string& path, c
         Node* part = oneWorkpart(session, message);
         if (!part) return refused(message);
         if (!part->parent()) return refused("AssemblyStructureDialog: workpart has no parent part");
-        if (part == &session.scene()->root()) return refused("AssemblyStructureDialog: workpart parent is not GroupNode");
+        if (part == &session.scene()->root())
+            return refused("AssemblyStructureDialog: workpart parent is not GroupNode");
         const std::vector<AnimationAtom*> steps = stepsInvolving(*part);
         if (!steps.empty()) {
             select(steps.front());
@@ -417,7 +437,8 @@ bool restructureBelow(EngineSession& session, GroupNode& start, Restructuring ki
     return applyRestructuring(session, start, kind, name, {});
 }
 
-CommandOutcome restructure(EngineSession& session, Restructuring kind, const std::string& name, const Confirm& confirm) {
+CommandOutcome restructure(EngineSession& session, Restructuring kind, const std::string& name,
+                           const Confirm& confirm) {
     return inScene(session, [&]() -> CommandOutcome {
         std::string message;
         GroupNode* start = nullptr;
@@ -476,7 +497,8 @@ CommandOutcome reducePolygons(EngineSession& session, std::string_view fractionT
         GroupNode* start = startNode(session, message);
         if (!start) return refused(message);
         float fraction = 0;
-        if (!parseNumber(fractionText, fraction)) return {CommandStatus::BadArgument, "Not a number: " + std::string(fractionText)};
+        if (!parseNumber(fractionText, fraction))
+            return {CommandStatus::BadArgument, "Not a number: " + std::string(fractionText)};
         if (!(fraction > 0)) return refused("Fraction value must be > 0!");
         if (!(fraction < 1)) return refused("Fraction value must be < 1!");
         if (collectStatistics(*start).triangles == 0) return refused("No more triangles to reduce!");
@@ -545,7 +567,8 @@ CommandOutcome changeScale(EngineSession& session, std::string_view factorText, 
         TransformNode* node = transformWorkpart(session, "scale", message);
         if (!node) return refused(message);
         float factor = 0;
-        if (!parseNumber(factorText, factor)) return {CommandStatus::BadArgument, "Not a number: " + std::string(factorText)};
+        if (!parseNumber(factorText, factor))
+            return {CommandStatus::BadArgument, "Not a number: " + std::string(factorText)};
         if (factor == 1.0f) return {};
         if (!ChangeScaleOperation::acceptableFactor(factor))
             return refused("Scale factor must be a number other than 0 whose inverse is a number too");
@@ -649,7 +672,8 @@ CommandOutcome splitPart(EngineSession& session) {
             holder->addChild(std::move(piece));
             parts.push_back(std::move(holder));
         }
-        auto op = std::make_unique<ReplaceChildrenOperation>(*group, std::vector<Node*>{shape}, std::move(parts), "Split Part");
+        auto op = std::make_unique<ReplaceChildrenOperation>(*group, std::vector<Node*>{shape}, std::move(parts),
+                                                             "Split Part");
         workparts(session).clear();
         push(session, std::move(op));
         group->updateBounds();
@@ -728,55 +752,82 @@ CommandOutcome assemblyCommand(CommandHost& host, CommandId id, const CommandArg
     std::string error;
     float v[4];
     switch (id) {
-    case AssemblyRename: return renamePart(session, first);
-    case AssemblyNewChildrenGroup: return newChildrenGroup(session, first);
-    case AssemblyAttachToGroup: {
-        Node* target = findScriptNode(first, error);
-        if (!target) return {CommandStatus::BadArgument, error};
-        return attachWorkpartsToGroup(session, *target);
-    }
-    case AssemblyFindByName: return findByName(session, first);
-    case AssemblyAddPart: return addPart(session, first);
-    case AssemblyDeletePart: {
-        const bool keep = keepSteps(arguments, 0, error);
-        if (!error.empty()) return {CommandStatus::BadArgument, error};
-        return deleteParts(session, keep ? Confirm(answerCancel) : Confirm(answerOk));
-    }
-    case AssemblyDeleteByName: return restructure(session, Restructuring::DeleteByName, first, answerOk);
-    case AssemblySubstitutePart: {
-        const bool keep = keepSteps(arguments, 1, error);
-        if (!error.empty()) return {CommandStatus::BadArgument, error};
-        return substitutePart(session, first, keep ? Confirm(answerCancel) : Confirm(answerOk));
-    }
-    case AssemblySubstituteByName: return substituteByName(session, first, argumentAt(arguments, 1));
-    case AssemblyTrimNodesByName: return restructure(session, Restructuring::TrimByName, first, answerOk);
-    case AssemblyTrimNonameNodes: return restructure(session, Restructuring::TrimNonames, {}, answerOk);
-    case AssemblyTrimTreeStructure: return restructure(session, Restructuring::TrimTree, {}, answerOk);
-    case AssemblyOptimizeParts: return restructure(session, Restructuring::OptimizeParts, {}, answerOk);
-    case AssemblyMergeLeaves: return restructure(session, Restructuring::MergeLeaves, {}, answerOk);
-    case AssemblyCorrectOrientations: return restructure(session, Restructuring::CorrectOrientations, {}, answerOk);
-    case AssemblyReducePolygons: return reducePolygons(session, first);
-    case AssemblyChangePosition:
-    case AssemblyChangeCenter:
-        if (!readFloats(arguments, v, 3)) return {CommandStatus::BadArgument, "three numbers expected"};
-        return id == AssemblyChangePosition ? changePosition(session, v) : changeCenter(session, v);
-    case AssemblyChangeRotation:
-        if (!readFloats(arguments, v, 4)) return {CommandStatus::BadArgument, "four numbers expected"};
-        return changeRotation(session, v);
-    case AssemblyChangeScale: return changeScale(session, first, -1);
-    case AssemblyChangeXScale: return changeScale(session, first, 0);
-    case AssemblyChangeYScale: return changeScale(session, first, 1);
-    case AssemblyChangeZScale: return changeScale(session, first, 2);
-    case AssemblyShow: return showWorkparts(session, true);
-    case AssemblyHide: return showWorkparts(session, false);
-    case AssemblyShowWorkpartOnly: return showWorkpartOnly(session);
-    case AssemblySetSolid: return setSolid(session, true);
-    case AssemblySetNotSolid: return setSolid(session, false);
-    case AssemblyClone: return cloneWorkpart(session);
-    case AssemblySplitPart: return splitPart(session);
-    case AssemblyAddViewpoint: return addPartViewpoint(session);
-    case AssemblySetTexture: return setTexture(session, first, argumentAt(arguments, 1));
-    default: return refused(formatC("unlogged action %ld in AssemblyStructureDialog", long(id)));
+        case AssemblyRename:
+            return renamePart(session, first);
+        case AssemblyNewChildrenGroup:
+            return newChildrenGroup(session, first);
+        case AssemblyAttachToGroup: {
+            Node* target = findScriptNode(first, error);
+            if (!target) return {CommandStatus::BadArgument, error};
+            return attachWorkpartsToGroup(session, *target);
+        }
+        case AssemblyFindByName:
+            return findByName(session, first);
+        case AssemblyAddPart:
+            return addPart(session, first);
+        case AssemblyDeletePart: {
+            const bool keep = keepSteps(arguments, 0, error);
+            if (!error.empty()) return {CommandStatus::BadArgument, error};
+            return deleteParts(session, keep ? Confirm(answerCancel) : Confirm(answerOk));
+        }
+        case AssemblyDeleteByName:
+            return restructure(session, Restructuring::DeleteByName, first, answerOk);
+        case AssemblySubstitutePart: {
+            const bool keep = keepSteps(arguments, 1, error);
+            if (!error.empty()) return {CommandStatus::BadArgument, error};
+            return substitutePart(session, first, keep ? Confirm(answerCancel) : Confirm(answerOk));
+        }
+        case AssemblySubstituteByName:
+            return substituteByName(session, first, argumentAt(arguments, 1));
+        case AssemblyTrimNodesByName:
+            return restructure(session, Restructuring::TrimByName, first, answerOk);
+        case AssemblyTrimNonameNodes:
+            return restructure(session, Restructuring::TrimNonames, {}, answerOk);
+        case AssemblyTrimTreeStructure:
+            return restructure(session, Restructuring::TrimTree, {}, answerOk);
+        case AssemblyOptimizeParts:
+            return restructure(session, Restructuring::OptimizeParts, {}, answerOk);
+        case AssemblyMergeLeaves:
+            return restructure(session, Restructuring::MergeLeaves, {}, answerOk);
+        case AssemblyCorrectOrientations:
+            return restructure(session, Restructuring::CorrectOrientations, {}, answerOk);
+        case AssemblyReducePolygons:
+            return reducePolygons(session, first);
+        case AssemblyChangePosition:
+        case AssemblyChangeCenter:
+            if (!readFloats(arguments, v, 3)) return {CommandStatus::BadArgument, "three numbers expected"};
+            return id == AssemblyChangePosition ? changePosition(session, v) : changeCenter(session, v);
+        case AssemblyChangeRotation:
+            if (!readFloats(arguments, v, 4)) return {CommandStatus::BadArgument, "four numbers expected"};
+            return changeRotation(session, v);
+        case AssemblyChangeScale:
+            return changeScale(session, first, -1);
+        case AssemblyChangeXScale:
+            return changeScale(session, first, 0);
+        case AssemblyChangeYScale:
+            return changeScale(session, first, 1);
+        case AssemblyChangeZScale:
+            return changeScale(session, first, 2);
+        case AssemblyShow:
+            return showWorkparts(session, true);
+        case AssemblyHide:
+            return showWorkparts(session, false);
+        case AssemblyShowWorkpartOnly:
+            return showWorkpartOnly(session);
+        case AssemblySetSolid:
+            return setSolid(session, true);
+        case AssemblySetNotSolid:
+            return setSolid(session, false);
+        case AssemblyClone:
+            return cloneWorkpart(session);
+        case AssemblySplitPart:
+            return splitPart(session);
+        case AssemblyAddViewpoint:
+            return addPartViewpoint(session);
+        case AssemblySetTexture:
+            return setTexture(session, first, argumentAt(arguments, 1));
+        default:
+            return refused(formatC("unlogged action %ld in AssemblyStructureDialog", long(id)));
     }
 }
 

@@ -29,7 +29,15 @@ CommandOutcome deleteParts(EngineSession& session, const Confirm& confirm);
 CommandOutcome substitutePart(EngineSession& session, const std::string& path, const Confirm& confirm);
 CommandOutcome substituteByName(EngineSession& session, const std::string& name, const std::string& path);
 
-enum class Restructuring { DeleteByName, TrimByName, TrimNonames, TrimTree, OptimizeParts, MergeLeaves, CorrectOrientations };
+enum class Restructuring {
+    DeleteByName,
+    TrimByName,
+    TrimNonames,
+    TrimTree,
+    OptimizeParts,
+    MergeLeaves,
+    CorrectOrientations
+};
 // The restructuring commands below the workpart (or the scene root without one): the question
 // about the steps, the changes, the barrier (or, for merging leaves, the group), the clean-up of
 // steps left without a part. The document stays modified even where the stack is cleared.

@@ -146,13 +146,15 @@ std::vector<AnimationAtom*> animatedSteps() {
 }
 
 void forgetStepsInto(const Node& subtree) {
-    forEachStep([&](AnimationAtom& step) {
-        Node* component = step.getComponent();
-        if (component && subtree.isAncestorOrSelfOf(component)) {
-            step.replaceComponent(nullptr);
-            step.componentId = -1;
-        }
-    }, true);
+    forEachStep(
+        [&](AnimationAtom& step) {
+            Node* component = step.getComponent();
+            if (component && subtree.isAncestorOrSelfOf(component)) {
+                step.replaceComponent(nullptr);
+                step.componentId = -1;
+            }
+        },
+        true);
 }
 
 namespace {
@@ -213,7 +215,10 @@ std::unique_ptr<AddRemoveComponentOperation> AddRemoveComponentOperation::alread
 }
 
 AddRemoveComponentOperation::AddRemoveComponentOperation(Node& node)
-    : node_(&node), parent_(node.parent()), position_(node.parent() ? node.parent()->indexOf(&node) : -1), add_(false) {}
+    : node_(&node),
+      parent_(node.parent()),
+      position_(node.parent() ? node.parent()->indexOf(&node) : -1),
+      add_(false) {}
 
 bool AddRemoveComponentOperation::canDo() const {
     if (!node_ || !parent_) return false;
@@ -565,7 +570,10 @@ ChangeDirectedScaleOperation::ChangeDirectedScaleOperation(TransformNode& node, 
 
 SubstitutePartOperation::SubstitutePartOperation(Node& oldPart, GroupNode& parent, Node& newPart,
                                                  std::vector<AnimationAtom*> steps)
-    : oldPart_(&oldPart), parent_(&parent), position_(parent.indexOf(&oldPart)), newPart_(&newPart),
+    : oldPart_(&oldPart),
+      parent_(&parent),
+      position_(parent.indexOf(&oldPart)),
+      newPart_(&newPart),
       steps_(std::move(steps)) {}
 
 bool SubstitutePartOperation::swap(Node* out, Node* in) {
@@ -643,7 +651,8 @@ bool ReplaceChildrenOperation::undoOperation() {
     // Put back lowest index first, so that every index is the one the node had.
     std::vector<std::size_t> order(removed_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return removedIndex_[a] < removedIndex_[b]; });
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return removedIndex_[a] < removedIndex_[b]; });
     std::vector<std::unique_ptr<Node>> back(removed_.size());
     for (std::size_t i = 0; i < removed_.size(); ++i) back[i] = held_[i].take();
     for (std::size_t i : order) insertAt(*parent_, back[i], removedIndex_[i]);
@@ -757,8 +766,7 @@ void TrimGroupOperation::setState(int which) {
                 r->setTranslation(s.translation[which][0], s.translation[which][1], s.translation[which][2]);
                 r->setCenter(s.centre[which][0], s.centre[which][1], s.centre[which][2]);
                 r->setScale(s.scale[which][0], s.scale[which][1], s.scale[which][2]);
-                r->setRotation(s.rotation[which][0], s.rotation[which][1], s.rotation[which][2],
-                               s.rotation[which][3]);
+                r->setRotation(s.rotation[which][0], s.rotation[which][1], s.rotation[which][2], s.rotation[which][3]);
             }
         }
     }

@@ -76,7 +76,8 @@ bool joinable(const FaceObject& f) {
     if (f.colours || f.colorIndex || f.texCoord || f.texCoordIndex) return false;
     if (f.state() < FaceObject::Cleaned) return false;
     if (f.normals) {
-        if (f.normals->columns() != 3 || !f.normalIndex || f.normalIndex->count() != f.coordIndex->count()) return false;
+        if (f.normals->columns() != 3 || !f.normalIndex || f.normalIndex->count() != f.coordIndex->count())
+            return false;
     } else if (f.normalIndex) {
         return false;
     }

@@ -157,7 +157,8 @@ bool parseFaceRecords(std::string_view text, std::vector<FaceRecord>& records, s
         const std::size_t bodyStart = at + kHeader.size();
         const std::size_t next = text.find(kHeader, bodyStart);
         // Everything a record holds lies before the next header.
-        const std::string_view record = text.substr(bodyStart, next == std::string_view::npos ? text.npos : next - bodyStart);
+        const std::string_view record =
+            text.substr(bodyStart, next == std::string_view::npos ? text.npos : next - bodyStart);
         FaceRecord r;
         std::size_t p = 0;
         while (p < record.size() && record[p] == ' ') ++p;
@@ -203,12 +204,14 @@ bool recordFitsFace(const FaceRecord& r, const FaceObject& face, std::string& er
         error = "coordIndex beyond the points";
         return false;
     }
-    if (r.hasNormalIndex && (!indicesWithin(r.normalIndex, normalRows) || r.normalIndex.size() != r.coordIndex.size())) {
+    if (r.hasNormalIndex &&
+        (!indicesWithin(r.normalIndex, normalRows) || r.normalIndex.size() != r.coordIndex.size())) {
         error = "normalIndex does not fit";
         return false;
     }
     const std::int32_t texRows = face.texCoord ? face.texCoord->rows() : 0;
-    if (r.hasTexCoordIndex && (!indicesWithin(r.texCoordIndex, texRows) || r.texCoordIndex.size() != r.coordIndex.size())) {
+    if (r.hasTexCoordIndex &&
+        (!indicesWithin(r.texCoordIndex, texRows) || r.texCoordIndex.size() != r.coordIndex.size())) {
         error = "texCoordIndex does not fit";
         return false;
     }

@@ -75,7 +75,9 @@ std::unique_ptr<FaceObject> mappedCopy(const FaceObject& face, const MappingMode
         for (std::int32_t r = 0; r < rows; ++r)
             for (int c = 0; c < 2; ++c)
                 copy->texCoord->at(r, c) =
-                    c < m.texCoordComponents ? m.texCoord[std::size_t(r) * std::size_t(m.texCoordComponents) + std::size_t(c)] : 0.0f;
+                    c < m.texCoordComponents
+                        ? m.texCoord[std::size_t(r) * std::size_t(m.texCoordComponents) + std::size_t(c)]
+                        : 0.0f;
         copy->texCoordWork = copy->texCoord->clone();
         copy->texCoordIndex = std::make_unique<VectorL>();
         for (std::int32_t v : m.texCoordIndex) copy->texCoordIndex->push(v);

@@ -31,20 +31,22 @@ constexpr int kNodeRole = Qt::UserRole + 1;
 using enum CommandId;
 
 // The menus in order; Count stands for a separator.
-constexpr CommandId kEditMenu[] = {AssemblyRename, AssemblyNewChildrenGroup, AssemblyAttachToGroup, AssemblyFindByName,
-                                   Count, AssemblyDeleteByName, AssemblyTrimNodesByName, AssemblyTrimNonameNodes,
-                                   AssemblyTrimTreeStructure};
-constexpr CommandId kPartMenu[] = {AssemblyAddPart, AssemblyDeletePart, AssemblySubstitutePart,
-                                   AssemblySubstituteByName, Count, AssemblyOptimizeParts, AssemblyMergeLeaves,
-                                   AssemblyCorrectOrientations, AssemblyReducePolygons, Count, AssemblyClone,
-                                   AssemblySplitPart, AssemblyAddViewpoint};
-constexpr CommandId kPositionMenu[] = {AssemblyChangePosition, AssemblyChangeRotation, AssemblyChangeCenter, Count,
-                                       AssemblyChangeScale, AssemblyChangeXScale, AssemblyChangeYScale,
-                                       AssemblyChangeZScale};
-constexpr CommandId kAppearanceMenu[] = {AssemblyShow,     AssemblyHide,        AssemblyShowWorkpartOnly, Count,
-                                         AssemblySetSolid, AssemblySetNotSolid, Count,                    AssemblySetTexture};
-constexpr CommandId kContextMenu[] = {AssemblyShow, AssemblyHide, AssemblyShowWorkpartOnly, Count, AssemblyRename,
-                                      AssemblyAttachToGroup, AssemblyNewChildrenGroup, Count, AssemblyDeletePart};
+constexpr CommandId kEditMenu[] = {
+    AssemblyRename,       AssemblyNewChildrenGroup, AssemblyAttachToGroup,   AssemblyFindByName,       Count,
+    AssemblyDeleteByName, AssemblyTrimNodesByName,  AssemblyTrimNonameNodes, AssemblyTrimTreeStructure};
+constexpr CommandId kPartMenu[] = {
+    AssemblyAddPart,       AssemblyDeletePart,  AssemblySubstitutePart,      AssemblySubstituteByName, Count,
+    AssemblyOptimizeParts, AssemblyMergeLeaves, AssemblyCorrectOrientations, AssemblyReducePolygons,   Count,
+    AssemblyClone,         AssemblySplitPart,   AssemblyAddViewpoint};
+constexpr CommandId kPositionMenu[] = {
+    AssemblyChangePosition, AssemblyChangeRotation, AssemblyChangeCenter, Count,
+    AssemblyChangeScale,    AssemblyChangeXScale,   AssemblyChangeYScale, AssemblyChangeZScale};
+constexpr CommandId kAppearanceMenu[] = {AssemblyShow, AssemblyHide,      AssemblyShowWorkpartOnly,
+                                         Count,        AssemblySetSolid,  AssemblySetNotSolid,
+                                         Count,        AssemblySetTexture};
+constexpr CommandId kContextMenu[] = {AssemblyShow,      AssemblyHide,          AssemblyShowWorkpartOnly, Count,
+                                      AssemblyRename,    AssemblyAttachToGroup, AssemblyNewChildrenGroup, Count,
+                                      AssemblyDeletePart};
 constexpr const char* kMenuTitles[] = {"Edit", "Part", "Position", "Appearance"};
 
 ShapeNode* firstShapeBelow(Node& node) {
@@ -165,11 +167,11 @@ void AssemblyStructureDialog::updateEntries() {
     const std::vector<Node*>& parts = session.picking().workparts().nodes();
     for (QAction* a : std::as_const(actions_)) a->setEnabled(document);
     // "Find by Name" and the restructurings by name start at the root without a workpart.
-    for (CommandId c : {AssemblyRename, AssemblyAttachToGroup, AssemblyAddPart, AssemblyDeletePart,
-                        AssemblySubstitutePart, AssemblyChangePosition, AssemblyChangeRotation, AssemblyChangeCenter,
-                        AssemblyChangeScale, AssemblyChangeXScale, AssemblyChangeYScale, AssemblyChangeZScale,
-                        AssemblyShow, AssemblyHide, AssemblyShowWorkpartOnly, AssemblyClone, AssemblySplitPart,
-                        AssemblySetTexture})
+    for (CommandId c :
+         {AssemblyRename, AssemblyAttachToGroup, AssemblyAddPart, AssemblyDeletePart, AssemblySubstitutePart,
+          AssemblyChangePosition, AssemblyChangeRotation, AssemblyChangeCenter, AssemblyChangeScale,
+          AssemblyChangeXScale, AssemblyChangeYScale, AssemblyChangeZScale, AssemblyShow, AssemblyHide,
+          AssemblyShowWorkpartOnly, AssemblyClone, AssemblySplitPart, AssemblySetTexture})
         if (QAction* a = action(c)) a->setEnabled(document && !parts.empty());
     const ShapeNode* shape = parts.empty() ? nullptr : firstShapeBelow(*parts.front());
     const FaceObject* face = shape && shape->geometry() ? shape->geometry()->asFaceObject() : nullptr;
@@ -284,108 +286,115 @@ bool AssemblyStructureDialog::trigger(CommandId command) {
     Node* first = parts.empty() ? nullptr : parts.front();
     auto ask = [this](const char* title, const QString& value) { return askText(tr(title), tr(title), value); };
     switch (command) {
-    case AssemblyRename: {
-        if (!first) return show({CommandStatus::Refused, "No workpart selected!"});
-        const auto name = ask("Rename Part", toQt(first->getName()));
-        return name && run(command, {fromQt(*name)});
-    }
-    case AssemblyNewChildrenGroup: {
-        const auto name = ask("Enter Group Name", "New Group");
-        return name && run(command, {fromQt(*name)});
-    }
-    case AssemblyAttachToGroup: {
-        if (parts.empty()) return show({CommandStatus::Refused, "No workpart selected!"});
-        attaching_ = parts;
-        attachPending_ = true;
-        session.picking().setHandler(this);
-        setWindowTitle(tr("Select a Group"));
-        showStatus("OK");
-        return true;
-    }
-    case AssemblyFindByName: {
-        const auto name = ask("Name to search", QString());
-        return name && run(command, {fromQt(*name)});
-    }
-    case AssemblyAddPart: {
-        const auto path = askPartFile("Select Input File of Part to be Added");
-        return path && run(command, {*path});
-    }
-    case AssemblyDeletePart: return show(deleteParts(session, confirm));
-    case AssemblyDeleteByName:
-    case AssemblyTrimNodesByName: {
-        const bool deleting = command == AssemblyDeleteByName;
-        const auto name = ask(deleting ? "Name of assemblies to be deleted" : "Name of assemblies to be elliminated",
-                              QString());
-        return name && show(restructure(session, deleting ? Restructuring::DeleteByName : Restructuring::TrimByName,
-                                        fromQt(*name), confirm));
-    }
-    case AssemblySubstitutePart: {
-        if (parts.size() != 1) return run(command, {std::string()});
-        const std::vector<AnimationAtom*> steps = stepsInvolving(*first);
-        if (!steps.empty() &&
-            !confirm("The workpart which you wish to substitute is used by " + std::to_string(steps.size()) +
-                     " animation " + (steps.size() == 1 ? "step" : "steps") + ". \n Do you want to substitute the " +
-                     (steps.size() == 1 ? "reference" : "references") + " to the substituted workpart?"))
-            return false;
-        const auto path = askPartFile("Select Input File of Part to be Substituted");
-        return path && show(substitutePart(session, *path, [](const std::string&) { return true; }));
-    }
-    case AssemblySubstituteByName: {
-        const auto name = ask("Name to search", QString());
-        if (!name) return false;
-        const auto path = askPartFile("Select Input File for Parts to be Substituted");
-        return path && run(command, {fromQt(*name), *path});
-    }
-    case AssemblyTrimNonameNodes: return show(restructure(session, Restructuring::TrimNonames, {}, confirm));
-    case AssemblyTrimTreeStructure: return show(restructure(session, Restructuring::TrimTree, {}, confirm));
-    case AssemblyOptimizeParts: return show(restructure(session, Restructuring::OptimizeParts, {}, confirm));
-    case AssemblyMergeLeaves: return show(restructure(session, Restructuring::MergeLeaves, {}, confirm));
-    case AssemblyCorrectOrientations:
-        return show(restructure(session, Restructuring::CorrectOrientations, {}, confirm));
-    case AssemblyReducePolygons: {
-        const auto fraction = ask("Desired Polygon Fraction", "0.9");
-        return fraction && run(command, {fromQt(*fraction)});
-    }
-    case AssemblyChangePosition:
-    case AssemblyChangeCenter:
-    case AssemblyChangeRotation: {
-        TransformNode* t = first ? first->asTransformNode() : nullptr;
-        QString value = "0 0 0";
-        if (t && command == AssemblyChangePosition) value = triple(t->initialTransform.translation());
-        if (t && command == AssemblyChangeCenter) value = triple(t->initialTransform.center());
-        if (t && command == AssemblyChangeRotation) {
-            const float* r = t->initialTransform.rotation();
-            value = triple(r) + QString::fromStdString(formatC(" %g", double(r[3]) * 57.2958));
+        case AssemblyRename: {
+            if (!first) return show({CommandStatus::Refused, "No workpart selected!"});
+            const auto name = ask("Rename Part", toQt(first->getName()));
+            return name && run(command, {fromQt(*name)});
         }
-        const char* title = command == AssemblyChangePosition ? "Change Position"
-                            : command == AssemblyChangeCenter ? "Change Center"
-                                                              : "Change Rotation (axis x y z, degrees)";
-        const auto text = ask(title, value);
-        return text && run(command, words(*text));
-    }
-    case AssemblyChangeScale:
-    case AssemblyChangeXScale:
-    case AssemblyChangeYScale:
-    case AssemblyChangeZScale: {
-        const char* title = command == AssemblyChangeScale    ? "Enter Scale Factor"
-                            : command == AssemblyChangeXScale ? "Enter x-Scale Factor"
-                            : command == AssemblyChangeYScale ? "Enter y-Scale Factor"
-                                                              : "Enter z-Scale Factor";
-        const auto factor = ask(title, "1.0");
-        return factor && run(command, {fromQt(*factor)});
-    }
-    case AssemblySetTexture: {
-        GroupNode* group = first && parts.size() == 1 ? first->asGroupNode() : nullptr;
-        if (!group) {
-            reportMessage("No workpart", 2, true);
-            return false;
+        case AssemblyNewChildrenGroup: {
+            const auto name = ask("Enter Group Name", "New Group");
+            return name && run(command, {fromQt(*name)});
         }
-        auto* window = new TextureWindow(session, *group, this);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->show();
-        return true;
-    }
-    default: return run(command, {});
+        case AssemblyAttachToGroup: {
+            if (parts.empty()) return show({CommandStatus::Refused, "No workpart selected!"});
+            attaching_ = parts;
+            attachPending_ = true;
+            session.picking().setHandler(this);
+            setWindowTitle(tr("Select a Group"));
+            showStatus("OK");
+            return true;
+        }
+        case AssemblyFindByName: {
+            const auto name = ask("Name to search", QString());
+            return name && run(command, {fromQt(*name)});
+        }
+        case AssemblyAddPart: {
+            const auto path = askPartFile("Select Input File of Part to be Added");
+            return path && run(command, {*path});
+        }
+        case AssemblyDeletePart:
+            return show(deleteParts(session, confirm));
+        case AssemblyDeleteByName:
+        case AssemblyTrimNodesByName: {
+            const bool deleting = command == AssemblyDeleteByName;
+            const auto name =
+                ask(deleting ? "Name of assemblies to be deleted" : "Name of assemblies to be elliminated", QString());
+            return name && show(restructure(session, deleting ? Restructuring::DeleteByName : Restructuring::TrimByName,
+                                            fromQt(*name), confirm));
+        }
+        case AssemblySubstitutePart: {
+            if (parts.size() != 1) return run(command, {std::string()});
+            const std::vector<AnimationAtom*> steps = stepsInvolving(*first);
+            if (!steps.empty() &&
+                !confirm("The workpart which you wish to substitute is used by " + std::to_string(steps.size()) +
+                         " animation " + (steps.size() == 1 ? "step" : "steps") +
+                         ". \n Do you want to substitute the " + (steps.size() == 1 ? "reference" : "references") +
+                         " to the substituted workpart?"))
+                return false;
+            const auto path = askPartFile("Select Input File of Part to be Substituted");
+            return path && show(substitutePart(session, *path, [](const std::string&) { return true; }));
+        }
+        case AssemblySubstituteByName: {
+            const auto name = ask("Name to search", QString());
+            if (!name) return false;
+            const auto path = askPartFile("Select Input File for Parts to be Substituted");
+            return path && run(command, {fromQt(*name), *path});
+        }
+        case AssemblyTrimNonameNodes:
+            return show(restructure(session, Restructuring::TrimNonames, {}, confirm));
+        case AssemblyTrimTreeStructure:
+            return show(restructure(session, Restructuring::TrimTree, {}, confirm));
+        case AssemblyOptimizeParts:
+            return show(restructure(session, Restructuring::OptimizeParts, {}, confirm));
+        case AssemblyMergeLeaves:
+            return show(restructure(session, Restructuring::MergeLeaves, {}, confirm));
+        case AssemblyCorrectOrientations:
+            return show(restructure(session, Restructuring::CorrectOrientations, {}, confirm));
+        case AssemblyReducePolygons: {
+            const auto fraction = ask("Desired Polygon Fraction", "0.9");
+            return fraction && run(command, {fromQt(*fraction)});
+        }
+        case AssemblyChangePosition:
+        case AssemblyChangeCenter:
+        case AssemblyChangeRotation: {
+            TransformNode* t = first ? first->asTransformNode() : nullptr;
+            QString value = "0 0 0";
+            if (t && command == AssemblyChangePosition) value = triple(t->initialTransform.translation());
+            if (t && command == AssemblyChangeCenter) value = triple(t->initialTransform.center());
+            if (t && command == AssemblyChangeRotation) {
+                const float* r = t->initialTransform.rotation();
+                value = triple(r) + QString::fromStdString(formatC(" %g", double(r[3]) * 57.2958));
+            }
+            const char* title = command == AssemblyChangePosition ? "Change Position"
+                                : command == AssemblyChangeCenter ? "Change Center"
+                                                                  : "Change Rotation (axis x y z, degrees)";
+            const auto text = ask(title, value);
+            return text && run(command, words(*text));
+        }
+        case AssemblyChangeScale:
+        case AssemblyChangeXScale:
+        case AssemblyChangeYScale:
+        case AssemblyChangeZScale: {
+            const char* title = command == AssemblyChangeScale    ? "Enter Scale Factor"
+                                : command == AssemblyChangeXScale ? "Enter x-Scale Factor"
+                                : command == AssemblyChangeYScale ? "Enter y-Scale Factor"
+                                                                  : "Enter z-Scale Factor";
+            const auto factor = ask(title, "1.0");
+            return factor && run(command, {fromQt(*factor)});
+        }
+        case AssemblySetTexture: {
+            GroupNode* group = first && parts.size() == 1 ? first->asGroupNode() : nullptr;
+            if (!group) {
+                reportMessage("No workpart", 2, true);
+                return false;
+            }
+            auto* window = new TextureWindow(session, *group, this);
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->show();
+            return true;
+        }
+        default:
+            return run(command, {});
     }
 }
 

@@ -40,7 +40,7 @@ TextureWindow::TextureWindow(EngineSession& session, GroupNode& group, QWidget* 
     setWindowTitle(tr("Edit Texture"));
     const TextureParameters p = operation_->present();
     auto* form = new QFormLayout(this);
-    auto pair = [&](QDoubleSpinBox* (&boxes)[2], const char* label, double x, double y, double low, double high) {
+    auto pair = [&](QDoubleSpinBox*(&boxes)[2], const char* label, double x, double y, double low, double high) {
         auto* row = new QHBoxLayout;
         for (int i = 0; i < 2; ++i) {
             boxes[i] = spin(this, i == 0 ? x : y, low, high);
@@ -80,7 +80,8 @@ TextureWindow::TextureWindow(EngineSession& session, GroupNode& group, QWidget* 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     form->addRow(buttons);
 
-    for (QDoubleSpinBox* box : {centre_[0], centre_[1], rotation_, scale_[0], scale_[1], translation_[0], translation_[1]})
+    for (QDoubleSpinBox* box :
+         {centre_[0], centre_[1], rotation_, scale_[0], scale_[1], translation_[0], translation_[1]})
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { applyFields(); });
     for (QCheckBox* box : {repeat_[0], repeat_[1], envMap_})
         connect(box, &QCheckBox::toggled, this, [this] { applyFields(); });

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "animation/animation_atom.h"
@@ -12,21 +15,17 @@
 #include "authoring/edit_script.h"
 #include "authoring/engine_session.h"
 #include "authoring/picking.h"
+#include "geometry/face_object.h"
 #include "core/undoable_stack.h"
 #include "geometry/shape_node.h"
 #include "scene/group_node.h"
 #include "scene/scene.h"
 #include "test_folder.h"
 
-#include <algorithm>
-#include <array>
-#include <functional>
-
 namespace kinemo {
 namespace {
 
-const std::string kKicadPart =
-    std::string(KINEMO_TEST_DATA) + "/kicad/Capacitor_SMD.3dshapes/C_0201_0603Metric.wrl";
+const std::string kKicadPart = std::string(KINEMO_TEST_DATA) + "/kicad/Capacitor_SMD.3dshapes/C_0201_0603Metric.wrl";
 
 class Host : public CommandHost {
 public:
@@ -138,10 +137,12 @@ TEST(AssemblyCommands, DeletingAPartWithCancelKeepsItsStepsAndTheirPartComesBack
     ASSERT_GE(steps.size(), 2u);
     host.session().picking().workparts().select(*screw, false);
     std::string asked;
-    ASSERT_EQ(deleteParts(host.session(), [&](const std::string& q) {
-                  asked = q;
-                  return false;
-              }).status,
+    ASSERT_EQ(deleteParts(host.session(),
+                          [&](const std::string& q) {
+                              asked = q;
+                              return false;
+                          })
+                  .status,
               CommandStatus::Done);
     EXPECT_NE(asked.find("Part Screw1 which you wish to remove is used by"), std::string::npos) << asked;
     EXPECT_EQ(undoStack().undoLabel(), "Undo Remove Part");
@@ -289,6 +290,67 @@ TEST(AssemblyCommands, ACadExportIsCleanedUpOnceAndStaysModified) {
     Host guide(KINEMO_EXAMPLE_GUIDE);
     EXPECT_FALSE(cleanUpCadImport(guide.session()));
     EXPECT_FALSE(guide.session().modified());
+}
+
+TEST(AssemblyCommands, FindingSplittingAndShowingWorkOnTheNamedParts) {
+    Host host(KINEMO_EXAMPLE_GUIDE);
+    EXPECT_EQ(host.run("find-by-name Gear"), "");
+    EXPECT_EQ(host.session().picking().workparts().nodes(), std::vector<Node*>{named("Gear")});
+    EXPECT_NE(host.run("find-by-name Nothing").find("Could not find assembly Nothing"), std::string::npos);
+    // The screw is a shank and a head that share no point: two pieces, each a part of its own.
+    ASSERT_EQ(host.run("workpart Screw4\nsplit-part"), "");
+    GroupNode* screw = named("Screw4")->asGroupNode();
+    ASSERT_EQ(screw->childCount(), 2u);
+    EXPECT_NE(named("Shape_1"), nullptr);
+    const long triangles = collectStatistics(*screw).triangles;
+    host.session().undo();
+    EXPECT_EQ(screw->childCount(), 1u);
+    EXPECT_EQ(collectStatistics(*screw).triangles, triangles);
+    EXPECT_NE(host.run("workpart Assembly\nsplit-part").find("Select shape node to split"), std::string::npos);
+    ASSERT_EQ(host.run("workpart Gear\nshow-workpart-only"), "");
+    EXPECT_TRUE(named("Gear")->visible());
+    EXPECT_FALSE(named("Housing")->visible());
+    ASSERT_EQ(host.run("workpart Housing\nshow"), "");
+    EXPECT_TRUE(named("Housing")->visible());
+}
+
+TEST(AssemblyCommands, SubstitutingByNameReplacesEveryPartOfThatNameAsOneEntry) {
+    Host host(KINEMO_EXAMPLE_GUIDE);
+    ASSERT_EQ(host.run("workpart Screw1\nrename-part Bolt\nworkpart Screw2\nrename-part Bolt"), "");
+    std::vector<AnimationAtom*> boltSteps;
+    rootChapter().forEachDescendant([&](AnimationAtom& step) {
+        if (Node* c = step.getComponent(); c && c->getName() == "Bolt") boltSteps.push_back(&step);
+        return true;
+    });
+    ASSERT_FALSE(boltSteps.empty());
+    ASSERT_EQ(host.run("workpart 0\nsubstitute-by-name Bolt \"" + kKicadPart + "\""), "");
+    EXPECT_EQ(undoStack().undoLabel(), "Undo Substitute Part");
+    for (AnimationAtom* step : boltSteps) EXPECT_EQ(step->getComponent()->getName(), "C_0201_0603Metric");
+    host.session().undo();
+    for (AnimationAtom* step : boltSteps) EXPECT_EQ(step->getComponent()->getName(), "Bolt");
+}
+
+TEST(AssemblyCommands, CorrectingOrientationsTurnsAFlippedTriangleBack) {
+    testing::TestFolder folder;
+    const std::string path = folder.write(
+        "flipped.wrl",
+        "#VRML V2.0 utf8\nDEF Box Transform { children [ Shape { geometry IndexedFaceSet { coord Coordinate { point [ "
+        "0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 0 1, 1 0 1, 1 1 1, 0 1 1 ] } coordIndex [ 0 3 2 -1 0 2 1 -1 4 5 6 -1 4 6 7 -1 "
+        "0 1 5 -1 0 5 4 -1 3 7 6 -1 3 6 2 -1 0 4 7 -1 0 7 3 -1 1 2 6 -1 1 5 6 -1 ] } } ] }\n");
+    Host host(path);
+    ASSERT_TRUE(host.opened);
+    auto faceOfBox = [] {
+        return named("Box")->asGroupNode()->child(0)->asShapeNode()->geometry()->asFaceObject();
+    };
+    const std::vector<std::int32_t> before(faceOfBox()->coordIndex->begin(), faceOfBox()->coordIndex->end());
+    ASSERT_EQ(host.run("workpart Box\ncorrect-orientations"), "");
+    const std::vector<std::int32_t> after(faceOfBox()->coordIndex->begin(), faceOfBox()->coordIndex->end());
+    EXPECT_NE(after, before);
+    EXPECT_EQ(undoStack().undoLabel(), "Undo Correct Orientation");
+    // Correct already: nothing more to turn, no further entry.
+    const std::size_t entries = undoStack().size();
+    ASSERT_EQ(host.run("correct-orientations"), "");
+    EXPECT_EQ(undoStack().size(), entries);
 }
 
 TEST(AssemblyCommands, TrimmingAndOptimisingACadExportKeepsItsTrianglesColoursAndBounds) {

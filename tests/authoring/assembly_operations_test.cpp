@@ -70,7 +70,8 @@ TEST(PolygonRecords, FaceSetsReadBackBitForBit) {
         ASSERT_TRUE(parseFaceRecords(text, records, error)) << error;
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].index, round);
-        EXPECT_EQ(records[0].points, std::vector<float>(face->points->data(), face->points->data() + face->points->rows() * 3));
+        EXPECT_EQ(records[0].points,
+                  std::vector<float>(face->points->data(), face->points->data() + face->points->rows() * 3));
         EXPECT_EQ(records[0].coordIndex, listOf(*face->coordIndex));
         EXPECT_EQ(records[0].normalIndex, listOf(*face->normalIndex));
         FaceObject copy;
@@ -84,13 +85,15 @@ TEST(PolygonRecords, KeysAreLookedForInsideTheirOwnRecordAndIndicesAreChecked) {
     std::vector<FaceRecord> records;
     std::string error;
     // The first record lacks its coordIndex: the next record's must not stand in for it.
-    EXPECT_FALSE(parseFaceRecords("\n  #faceObject 0\n  point [ 0 0 0 ]\n  #faceObject 1\n  point [ 0 0 0 ]\n"
-                                  "  coordIndex [ 0 -1 ]\n",
-                                  records, error));
+    EXPECT_FALSE(
+        parseFaceRecords("\n  #faceObject 0\n  point [ 0 0 0 ]\n  #faceObject 1\n  point [ 0 0 0 ]\n"
+                         "  coordIndex [ 0 -1 ]\n",
+                         records, error));
     EXPECT_NE(error.find("coordIndex"), std::string::npos);
-    for (const char* bad : {"#faceObject x point [ 0 0 0 ] coordIndex [ ]", "#faceObject 0\n point [ 0 0 ",
-                            "#faceObject 0\n point [ 0 0 ]\n coordIndex [ ]", "#faceObject 0\n point [ 0 0 nan ]\n coordIndex [ ]",
-                            "#faceObject -4\n point [ ]\n coordIndex [ ]"}) {
+    for (const char* bad :
+         {"#faceObject x point [ 0 0 0 ] coordIndex [ ]", "#faceObject 0\n point [ 0 0 ",
+          "#faceObject 0\n point [ 0 0 ]\n coordIndex [ ]", "#faceObject 0\n point [ 0 0 nan ]\n coordIndex [ ]",
+          "#faceObject -4\n point [ ]\n coordIndex [ ]"}) {
         records.clear();
         error.clear();
         EXPECT_FALSE(parseFaceRecords(bad, records, error)) << bad;
@@ -144,8 +147,9 @@ TEST(PolygonRecords, AReductionIsRefusedBeforeAnythingChangesWhenTheRecordsCanno
 TEST(FaceOrientation, TurnedFacesOfAClosedSurfaceAllFaceOutwardsAgain) {
     // A cube, every face outward (counter-clockwise seen from outside).
     const std::vector<float> points = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
-    const std::vector<std::int32_t> cube = {0, 3, 2, -1, 0, 2, 1, -1, 4, 5, 6, -1, 4, 6, 7, -1, 0, 1, 5, -1, 0, 5, 4, -1,
-                                            3, 7, 6, -1, 3, 6, 2, -1, 0, 4, 7, -1, 0, 7, 3, -1, 1, 2, 6, -1, 1, 6, 5, -1};
+    const std::vector<std::int32_t> cube = {0, 3, 2, -1, 0, 2, 1, -1, 4, 5, 6, -1, 4, 6, 7, -1,
+                                            0, 1, 5, -1, 0, 5, 4, -1, 3, 7, 6, -1, 3, 6, 2, -1,
+                                            0, 4, 7, -1, 0, 7, 3, -1, 1, 2, 6, -1, 1, 6, 5, -1};
     std::mt19937 random(3);
     for (int round = 0; round < 40; ++round) {
         std::vector<std::int32_t> coord = cube;

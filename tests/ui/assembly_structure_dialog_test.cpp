@@ -19,11 +19,11 @@
 #include "core/headless_platform.h"
 #include "core/platform.h"
 #include "core/undoable_stack.h"
+#include "geometry/shape_node.h"
 #include "scene/group_node.h"
 #include "scene/scene.h"
 #include "ui/qt_platform.h"
 #include "ui/texture_window.h"
-#include "geometry/shape_node.h"
 
 using namespace kinemo;
 
