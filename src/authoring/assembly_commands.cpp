@@ -483,8 +483,14 @@ bool cleanUpCadImport(EngineSession& session) {
             FaceShareTable sharing;
             sharing.shareAll(root);
         }
+        // The one-time optimisation is part of loading: it leaves no entry of its own, only the
+        // mark that the document differs from its file when the trimming left none.
         showStatus("optimizing...");
-        changed = applyRestructuring(session, root, Restructuring::OptimizeParts, {}, {}) || changed;
+        UndoableOperationGroup joined("Merge Shape");
+        if (mergeShapes(root, joined) > 0 && !changed) {
+            session.undoStack().push(std::make_unique<UndoableDefaultOperation>("Merge Geometry"));
+            changed = true;
+        }
         showStatus("ready");
         root.updateBounds();
     });

@@ -284,8 +284,36 @@ TEST(AssemblyCommands, ACadExportIsCleanedUpOnceAndStaysModified) {
     const long triangles = collectStatistics(host.session().scene()->root()).triangles;
     EXPECT_TRUE(cleanUpCadImport(host.session()));
     EXPECT_TRUE(host.session().modified());
+    // This export has no unnamed groups: the joining of its shapes marks it.
+    EXPECT_EQ(undoStack().undoLabel(), "Undo Merge Geometry");
     EXPECT_FALSE(undoStack().canUndo());
     EXPECT_EQ(collectStatistics(host.session().scene()->root()).triangles, triangles);
+    // Unnamed groups go, their transforms passing to what they held.
+    testing::TestFolder folder;
+    const std::string path = folder.write(
+        "nonames.wrl",
+        "#VRML V2.0 utf8\nTransform { translation 5 0 0 children [ DEF Part Transform { children [ Transform { "
+        "rotation 0 0 1 1.5708 children [ Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 "
+        "1 0 ] } coordIndex [ 0 1 2 -1 ] } } ] } ] } ] }\n");
+    {
+        Host nonames(path);
+        ASSERT_TRUE(nonames.opened);
+        GroupNode& root = nonames.session().scene()->root();
+        root.updateBounds();
+        const BoundingBox box = root.boundsBox();
+        EXPECT_TRUE(cleanUpCadImport(nonames.session()));
+        EXPECT_EQ(undoStack().undoLabel(), "Undo Elliminate Noname Nodes");
+        Node* part = named("Part");
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->parent(), &root);
+        ASSERT_EQ(part->asGroupNode()->childCount(), 1u);
+        EXPECT_NE(part->asGroupNode()->child(0)->asShapeNode(), nullptr);
+        root.updateBounds();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(root.boundsBox().min[i], box.min[i], 1e-4) << i;
+            EXPECT_NEAR(root.boundsBox().max[i], box.max[i], 1e-4) << i;
+        }
+    }
     // A guide of the program's own is left as it is.
     Host guide(KINEMO_EXAMPLE_GUIDE);
     EXPECT_FALSE(cleanUpCadImport(guide.session()));
