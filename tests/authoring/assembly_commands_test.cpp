@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 
 #include "animation/animation_atom.h"
@@ -15,8 +16,8 @@
 #include "authoring/edit_script.h"
 #include "authoring/engine_session.h"
 #include "authoring/picking.h"
-#include "geometry/face_object.h"
 #include "core/undoable_stack.h"
+#include "geometry/face_object.h"
 #include "geometry/shape_node.h"
 #include "scene/group_node.h"
 #include "scene/scene.h"
@@ -127,6 +128,56 @@ TEST(AssemblyCommands, EveryEditsUndoAndRedoGiveBackTheSavedBytes) {
         EXPECT_EQ(savedBytes(host.session(), std::filesystem::path(folder.path())), before) << "undo " << edit;
         while (undoStack().canRedo()) host.session().redo();
         EXPECT_EQ(savedBytes(host.session(), std::filesystem::path(folder.path())), after) << "redo " << edit;
+    }
+}
+
+int propertyRuns() {
+    if (const char* runs = std::getenv("KINEMO_PROPERTY_RUNS")) return std::max(1, std::atoi(runs));
+    return 12;
+}
+
+// Random runs of edits, each on a random part: undoing them all gives back the saved bytes of
+// the guide as read, redoing them all those after the last edit.
+TEST(AssemblyCommands, RandomEditRunsUndoAndRedoToTheSavedBytes) {
+    testing::TestFolder folder;
+    const char* parts[] = {"Assembly", "BasePlate", "Housing", "Shaft", "Screw1",
+                           "Screw2",   "Screw3",    "Screw4",  "Cover", "Gear"};
+    const std::string image = std::string(KINEMO_TEST_DATA) + "/geometry/grey_16x9.jpg";
+    const std::string edits[] = {"rename-part Renamed",
+                                 "new-children-group Extra",
+                                 "attach-to-group Housing",
+                                 "attach-to-group Assembly",
+                                 "change-position 1 2 3",
+                                 "change-rotation 1 0 0 30",
+                                 "change-center 2 -1 4",
+                                 "change-scale 2",
+                                 "change-y-scale 0.5",
+                                 "change-x-scale -1",
+                                 "set-not-solid",
+                                 "clone",
+                                 "add-part-viewpoint",
+                                 "delete-part --keep-steps",
+                                 "split-part",
+                                 "reduce-polygons 0.6",
+                                 "set-texture \"" + image + "\" x-Cylinder",
+                                 "add-part \"" + kKicadPart + "\""};
+    std::mt19937 random(5);
+    for (int run = 0; run < propertyRuns(); ++run) {
+        Host host(KINEMO_EXAMPLE_GUIDE);
+        const std::string original = savedBytes(host.session(), std::filesystem::path(folder.path()));
+        std::string script;
+        for (int i = 0; i < 6; ++i) {
+            const std::string part = parts[random() % std::size(parts)];
+            const std::string& edit = edits[random() % std::size(edits)];
+            // Parts renamed, deleted or split away earlier may be gone: such lines are refused.
+            const std::string line = "workpart " + part + "\n" + edit + "\n";
+            if (runEditScript(host, line, "run").status == 0) script += line;
+        }
+        const std::string edited = savedBytes(host.session(), std::filesystem::path(folder.path()));
+        while (undoStack().canUndo()) host.session().undo();
+        EXPECT_EQ(savedBytes(host.session(), std::filesystem::path(folder.path())), original) << script;
+        while (undoStack().canRedo()) host.session().redo();
+        EXPECT_EQ(savedBytes(host.session(), std::filesystem::path(folder.path())), edited) << script;
     }
 }
 
@@ -367,9 +418,7 @@ TEST(AssemblyCommands, CorrectingOrientationsTurnsAFlippedTriangleBack) {
         "0 1 5 -1 0 5 4 -1 3 7 6 -1 3 6 2 -1 0 4 7 -1 0 7 3 -1 1 2 6 -1 1 5 6 -1 ] } } ] }\n");
     Host host(path);
     ASSERT_TRUE(host.opened);
-    auto faceOfBox = [] {
-        return named("Box")->asGroupNode()->child(0)->asShapeNode()->geometry()->asFaceObject();
-    };
+    auto faceOfBox = [] { return named("Box")->asGroupNode()->child(0)->asShapeNode()->geometry()->asFaceObject(); };
     const std::vector<std::int32_t> before(faceOfBox()->coordIndex->begin(), faceOfBox()->coordIndex->end());
     ASSERT_EQ(host.run("workpart Box\ncorrect-orientations"), "");
     const std::vector<std::int32_t> after(faceOfBox()->coordIndex->begin(), faceOfBox()->coordIndex->end());
