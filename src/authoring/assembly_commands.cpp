@@ -450,7 +450,9 @@ CommandOutcome restructure(EngineSession& session, Restructuring kind, const std
         }
         if (!start) return refused(message);
         std::vector<AnimationAtom*> steps;
-        if (kind != Restructuring::OptimizeParts) steps = stepsInvolving(*start);
+        // Joining shapes and turning triangles remove no node that a step could animate.
+        if (kind != Restructuring::OptimizeParts && kind != Restructuring::CorrectOrientations)
+            steps = stepsInvolving(*start);
         if (!steps.empty()) {
             select(steps.front());
             const std::string question =

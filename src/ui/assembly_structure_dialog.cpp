@@ -193,6 +193,9 @@ void AssemblyStructureDialog::showWorkparts() {
 }
 
 void AssemblyStructureDialog::nodeChosen(Node& node, bool extend) {
+    // After another document was read the parts remembered are gone with the old one.
+    if (attachPending_ && (host_.session().picking().handler() != this || host_.session().scene() != attachScene_))
+        endAttach();
     if (attachPending_) {
         std::vector<Node*> parts = attaching_;
         endAttach();

@@ -84,6 +84,7 @@ private:
     bool syncing_ = false;
     bool attachPending_ = false;
     std::vector<Node*> attaching_;
+    const void* attachScene_ = nullptr;  // the document the attach began in
 };
 
 }  // namespace kinemo
