@@ -46,8 +46,25 @@ void registerAnimationSectionHandlers() {
     hooks.readAnimations = [](Scene&, const char* text, const char*, const char* end) {
         return readAnimations(text, end);
     };
-    hooks.writeAnimations = [](Scene&, std::FILE* file) {
+    hooks.writeAnimations = [](Scene& scene, std::FILE* file) {
+        // A part out of the tree (held for undo) kept the id of an earlier save, which names
+        // another node on the next read: its steps write -1. The id comes back afterwards, since
+        // the numbering skips a group without one, and the part may return to the tree.
+        std::vector<std::pair<Node*, std::int32_t>> outside;
+        if (AnimationGroup* root = rootChapterIfAny())
+            root->forEachDescendant([&](AnimationAtom& step) {
+                for (std::size_t i = 0; i <= step.moveCount(); ++i) {
+                    AnimationAtom* s = i == 0 ? &step : step.moveAt(i - 1);
+                    Node* c = s ? s->getComponent() : nullptr;
+                    if (c && c->id() >= 0 && !scene.root().isAncestorOrSelfOf(c)) {
+                        outside.emplace_back(c, c->id());
+                        c->setId(-1);
+                    }
+                }
+                return true;
+            });
         const std::string out = animationBlocks();
+        for (auto& [node, id] : outside) node->setId(id);
         return std::fwrite(out.data(), 1, out.size(), file) == out.size();
     };
     registerChapterIconWriter();

@@ -397,6 +397,11 @@ std::unique_ptr<MoveObject> MoveAnimationObject::removeLastMove() {
 
 Node* MoveAnimationObject::getComponent() const { return component_; }
 
+void MoveAnimationObject::replaceComponent(Node* node) {
+    component_ = node ? node->asGroupNode() : nullptr;
+    for (auto& m : moves_) m->replaceComponent(component_);
+}
+
 bool MoveAnimationObject::setComponent(Node* node) {
     GroupNode* g = node ? node->asGroupNode() : nullptr;
     if (!g) return false;

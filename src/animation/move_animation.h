@@ -173,7 +173,8 @@ public:
     Node* getComponent() const override;
     // Group nodes only; the moves take the node too.
     bool setComponent(Node* node) override;
-    void replaceComponent(Node* node) override { setComponent(node); }
+    // Without checks; none too, for a part that is going away.
+    void replaceComponent(Node* node) override;
     bool animatesNode(const Node* node) const override { return node && node == getComponent(); }
     void makeInstantaneous() override;
     bool animate(AnimationAtomRef&, double, bool) override { return true; }

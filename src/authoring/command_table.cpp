@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "animation/animation_group.h"
+#include "authoring/assembly_commands.h"
 #include "authoring/edit_script.h"
 #include "authoring/engine_session.h"
 #include "authoring/motion_table.h"
@@ -179,6 +180,11 @@ CommandOutcome colourOrWindow(CommandHost& host, CommandId id, const CommandArgu
     return colourCommand(host, id, arguments);
 }
 
+// Defined here, so that the table's check of its handlers stays a constant expression.
+CommandOutcome assembly(CommandHost& host, CommandId id, const CommandArguments& arguments) {
+    return assemblyCommand(host, id, arguments);
+}
+
 bool canUndo(CommandHost& host) { return host.session().undoStack().canUndo(); }
 bool canRedo(CommandHost& host) { return host.session().undoStack().canRedo(); }
 
@@ -225,7 +231,9 @@ constexpr CommandRow kRows[] = {
      "undo", "", false, undo, canUndo},
     {EditRedo, 32540, M::Edit, false, "Redo", "Make the change taken back again", "Ctrl+Y", "actionRedo",
      "OnEditRedo", "redo", "", false, redo, canRedo},
-    {EditAnimationStructure, 32503, M::Edit, true, "Animation Structure", "Edit the chapters and steps of the guide",
+    {EditAssemblyStructure, 32501, M::Edit, true, "Assembly Structure", "Edit the parts and groups of the assembly",
+     "", "actionAssemblyStructure", "OnEditAssemblystructure", "", "", false, onHost, nullptr},
+    {EditAnimationStructure, 32503, M::Edit, false, "Animation Structure", "Edit the chapters and steps of the guide",
      "", "actionAnimationStructure", "OnANIMATIONSTRUCTURE", "", "", false, onHost, nullptr},
     {ViewFitToWorkpart, 33100, M::View, false, "Fit To Workpart", "Fit Current Workpart To View", "",
      "actionFitToWorkpart", "", "", "", false, onHost, nullptr},
@@ -352,6 +360,39 @@ constexpr CommandRow kRows[] = {
      "rename-viewpoint", "VIEWPOINT NAME", false, viewpoint, nullptr},
     {StepRemoveViewpoint, 36113, M::None, false, "", "Remove a viewpoint no step flies to", "", "", "",
      "remove-viewpoint", "VIEWPOINT", false, viewpoint, nullptr},
+    // The assembly structure editor's commands live in its own window.
+    {AssemblyRename, 37000, M::None, false, "Rename", "Rename the workpart", "", "actionAssemblyRename", "OnRename", "rename-part", "NAME", false, assembly, nullptr},
+    {AssemblyNewChildrenGroup, 37001, M::None, false, "New Children Group", "Add an empty group under the workpart", "", "actionNewChildrenGroup", "OnNewChildrenGroup", "new-children-group", "NAME", false, assembly, nullptr},
+    {AssemblyAttachToGroup, 37002, M::None, false, "Attach To Group", "Move the workparts into the group picked next", "", "actionAttachToGroup", "OnAttachtogroup", "attach-to-group", "NODE", false, assembly, nullptr},
+    {AssemblyFindByName, 37003, M::None, false, "Find by Name", "Make the first node of that name below the workpart the workpart", "", "actionFindByName", "", "find-by-name", "NAME", false, assembly, nullptr},
+    {AssemblyAddPart, 37004, M::None, false, "Add", "Load a part file into the workpart group", "", "actionPartAdd", "OnPartAdd", "add-part", "PATH", false, assembly, nullptr},
+    {AssemblyDeletePart, 37005, M::None, false, "Delete", "Delete the workparts; --keep-steps keeps the steps that use them", "", "actionPartRemove", "OnPartRemove", "delete-part", "[KIND]", false, assembly, nullptr},
+    {AssemblyDeleteByName, 37006, M::None, false, "Delete by Name", "Delete every group of that name below the workpart", "", "actionDeleteByName", "", "delete-by-name", "NAME", false, assembly, nullptr},
+    {AssemblySubstitutePart, 37007, M::None, false, "Substitute", "Replace the workpart by a part file; --keep-steps cancels when steps use it", "", "actionPartSubstitute", "OnPartSubstitute", "substitute-part", "PATH [KIND]", false, assembly, nullptr},
+    {AssemblySubstituteByName, 37008, M::None, false, "Substitute by Name", "Replace every part of that name by a part file", "", "actionPartSubstituteByName", "OnPartSubstituteByName", "substitute-by-name", "NAME PATH", false, assembly, nullptr},
+    {AssemblyTrimNodesByName, 37009, M::None, false, "Trim Nodes by Name", "Remove the groups of that name, keeping their children", "", "actionTrimNodesByName", "", "trim-nodes-by-name", "NAME", false, assembly, nullptr},
+    {AssemblyTrimNonameNodes, 37010, M::None, false, "Trim Noname Nodes", "Remove the groups without a name below the workpart", "", "actionTrimNonameNodes", "", "trim-noname-nodes", "", false, assembly, nullptr},
+    {AssemblyTrimTreeStructure, 37011, M::None, false, "Trim Tree Structure", "Remove the groups with a single child below the workpart", "", "actionTrimTreeStructure", "", "trim-tree-structure", "", false, assembly, nullptr},
+    {AssemblyOptimizeParts, 37012, M::None, false, "Optimize Parts", "Join the shapes of equal look within each part", "", "actionOptimizeParts", "", "optimize-parts", "", false, assembly, nullptr},
+    {AssemblyMergeLeaves, 37013, M::None, false, "Merge Leaves of Assembly Tree", "Join the parts that hold only shapes into their assemblies", "", "actionMergeLeaves", "", "merge-leaves", "", false, assembly, nullptr},
+    {AssemblyCorrectOrientations, 37014, M::None, false, "Correct Triangle Orientations", "Turn the triangles below the workpart to face outwards", "", "actionCorrectOrientations", "", "correct-orientations", "", false, assembly, nullptr},
+    {AssemblyReducePolygons, 37015, M::None, false, "Reduce Polygons (under development)", "Keep about that fraction of the workpart's triangles", "", "actionReducePolygons", "", "reduce-polygons", "NUMBER", false, assembly, nullptr},
+    {AssemblyChangePosition, 37016, M::None, false, "Change Position", "Set the workpart's translation", "", "actionChangePosition", "OnChangePosition", "change-position", "NUMBER NUMBER NUMBER", false, assembly, nullptr},
+    {AssemblyChangeRotation, 37017, M::None, false, "Change Rotation", "Set the workpart's rotation: axis and degrees", "", "actionChangeRotation", "OnChangeRotation", "change-rotation", "NUMBER NUMBER NUMBER NUMBER", false, assembly, nullptr},
+    {AssemblyChangeCenter, 37018, M::None, false, "Change Center", "Move the workpart's centre, leaving the part in place", "", "actionChangeCenter", "OnChangeCenter", "change-center", "NUMBER NUMBER NUMBER", false, assembly, nullptr},
+    {AssemblyChangeScale, 37019, M::None, false, "Change Scale", "Scale the workpart about its centre", "", "actionChangeScale", "OnChangeScale", "change-scale", "NUMBER", false, assembly, nullptr},
+    {AssemblyChangeXScale, 37020, M::None, false, "Change X-Scale", "Scale the workpart along x", "", "actionChangeXScale", "OnChangexScale", "change-x-scale", "NUMBER", false, assembly, nullptr},
+    {AssemblyChangeYScale, 37021, M::None, false, "Change Y-Scale", "Scale the workpart along y", "", "actionChangeYScale", "OnChangeyScale", "change-y-scale", "NUMBER", false, assembly, nullptr},
+    {AssemblyChangeZScale, 37022, M::None, false, "Change Z-Scale", "Scale the workpart along z", "", "actionChangeZScale", "OnChangezScale", "change-z-scale", "NUMBER", false, assembly, nullptr},
+    {AssemblyShow, 37023, M::None, false, "Show", "Show the workparts", "", "actionAssemblyShow", "OnShow", "show", "", false, assembly, nullptr},
+    {AssemblyHide, 37024, M::None, false, "Hide", "Hide the workparts", "", "actionAssemblyHide", "OnHide", "hide", "", false, assembly, nullptr},
+    {AssemblyShowWorkpartOnly, 37025, M::None, false, "Show Workpart Only", "Hide everything but the workparts", "", "actionShowWorkpartOnly", "OnShowWorkpartOnly", "show-workpart-only", "", false, assembly, nullptr},
+    {AssemblySetSolid, 37026, M::None, false, "Set Solid", "Draw the workpart's faces from the front only", "", "actionSetSolid", "", "set-solid", "", false, assembly, nullptr},
+    {AssemblySetNotSolid, 37027, M::None, false, "Set Not Solid", "Draw the workpart's faces from both sides", "", "actionSetNotSolid", "", "set-not-solid", "", false, assembly, nullptr},
+    {AssemblyClone, 37028, M::None, false, "Clone", "Copy the workparts", "", "actionClone", "", "clone", "", false, assembly, nullptr},
+    {AssemblySplitPart, 37029, M::None, false, "Split Part", "Split the workpart's shape into its separate pieces", "", "actionSplitPart", "", "split-part", "", false, assembly, nullptr},
+    {AssemblyAddViewpoint, 37030, M::None, false, "Add Viewpoint", "Add a viewpoint under the workpart", "", "actionAddPartViewpoint", "", "add-part-viewpoint", "", false, assembly, nullptr},
+    {AssemblySetTexture, 37031, M::None, false, "Set Texture", "Put an image on the workpart's shapes; MODE: Default mapping, x-Projection ... z-Cylinder", "", "actionSetTexture", "", "set-texture", "PATH [KIND]", false, assembly, nullptr},
 };
 
 constexpr bool rowsFollowIds() {

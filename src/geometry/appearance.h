@@ -30,6 +30,7 @@ public:
     Texture* texture() { return texture_.get(); }
     const Texture* texture() const { return texture_.get(); }
     void setTexture(std::unique_ptr<Texture> texture) { texture_ = std::move(texture); }
+    std::unique_ptr<Texture> takeTexture() { return std::move(texture_); }
 
 private:
     std::unique_ptr<Material> material_;

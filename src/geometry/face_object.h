@@ -143,6 +143,8 @@ public:
     std::int32_t state() const { return state_; }
     void setState(std::int32_t s) { state_ = s; }
     bool textured() const { return textured_; }
+    // Whether the drawing uses the texture points (a texture was given to the shape or taken).
+    void setTextured(bool on) { textured_ = on; }
     bool holdsLineSet() const { return lineIndex != nullptr; }
     // The drawing arrays, made on first use after each preparation.
     const FaceRenderArrays& renderArrays() const;

@@ -7,6 +7,7 @@
 #include "animation/animation_group.h"
 #include "animation/player_panel_model.h"
 #include "animation/text_step.h"
+#include "authoring/assembly_commands.h"
 #include "core/messages.h"
 #include "core/undoable_stack.h"
 #include "render/renderer.h"
@@ -91,6 +92,8 @@ void DesktopServices::prepareForRead() {
 
 bool DesktopServices::readDocument(const std::string& path) {
     if (!session_.open(path)) return false;
+    // A CAD export loses its unnamed groups and gets its shapes joined, once, after loading.
+    cleanUpCadImport(session_);
     if (onSceneChanged) onSceneChanged(&session_.scene()->root());
     return true;
 }

@@ -42,6 +42,7 @@
 #include "text/translator.h"
 #include "ui/animation_structure_dialog.h"
 #include "ui/pdf_export_dialog.h"
+#include "ui/assembly_structure_dialog.h"
 #include "ui/desktop_services.h"
 #include "ui/pick_tool_windows.h"
 #include "ui/step_editor_dialogs.h"
@@ -163,7 +164,16 @@ CMainFrame::CMainFrame(QtPlatform& platform, DesktopServices& services)
         refreshUndoRedo();
         logic_.updateTitle();
         if (structureDialog_) structureDialog_->refresh();
+        if (assemblyDialog_ && assemblyDock_->isVisible()) assemblyDialog_->refresh();
     });
+    // The assembly structure window exists from the start, hidden; loading a CAD export cleans it
+    // up through it.
+    assemblyDock_ = new QDockWidget(tr("Assembly Structure"), this);
+    assemblyDock_->setObjectName("assemblyStructureDock");
+    assemblyDialog_ = new AssemblyStructureDialog(*this, assemblyDock_);
+    assemblyDock_->setWidget(assemblyDialog_);
+    addDockWidget(Qt::RightDockWidgetArea, assemblyDock_);
+    assemblyDock_->hide();
 }
 
 EngineSession& CMainFrame::session() { return services_.session(); }
@@ -399,6 +409,7 @@ CommandOutcome CMainFrame::hostCommand(CommandId id, const CommandArguments& arg
         case CommandId::FileExportPdf: done = exportPdfWithTemplate(); break;
         case CommandId::FileExit: logic_.closeMainWindow(); break;
         case CommandId::EditAnimationStructure: done = showAnimationStructure(); break;
+        case CommandId::EditAssemblyStructure: done = showAssemblyStructure(); break;
         case CommandId::ViewFitToWorkpart: fitToWorkpart(); break;
         case CommandId::ViewPositionTool: openPositionTool(); break;
         case CommandId::ViewDirectionTool: openDirectionTool(); break;
@@ -510,6 +521,17 @@ void CMainFrame::showChapterList() {
     playerPanel_->setChapterEntries(titles, current);
 }
 
+bool CMainFrame::showAssemblyStructure() {
+    if (!session().hasDocument()) {
+        reportMessage("No Scene", 0, true);
+        return false;
+    }
+    assemblyDialog_->refresh();
+    assemblyDock_->show();
+    assemblyDock_->raise();
+    return true;
+}
+
 bool CMainFrame::showAnimationStructure() {
     if (!session().hasDocument()) {
         reportMessage("No Scene", 0, true);
@@ -530,6 +552,7 @@ bool CMainFrame::showAnimationStructure() {
 
 void CMainFrame::picked(const std::optional<PickResult>& pick, bool extend) {
     session().picking().pickShape(pick, extend);
+    if (assemblyDialog_ && assemblyDock_->isVisible()) assemblyDialog_->followWorkparts();
     if (positionTool_ && positionTool_->isVisible()) positionTool_->refresh();
     if (directionTool_ && directionTool_->isVisible()) directionTool_->refresh();
     // The workpart flags and the marks are drawn anew.

@@ -29,6 +29,7 @@ class QSplitter;
 namespace kinemo {
 
 class AnimationStructureDialog;
+class AssemblyStructureDialog;
 class DesktopServices;
 class PlayerPanel;
 class QtPlatform;
@@ -103,6 +104,9 @@ public:
     // "Animation Structure": the structure editor beside the 3D view; "No Scene" without a guide.
     bool showAnimationStructure();
     AnimationStructureDialog* structureDialog() const { return structureDialog_; }
+    // "Assembly Structure": the tree of parts beside the 3D view (made hidden with the window).
+    bool showAssemblyStructure();
+    AssemblyStructureDialog* assemblyDialog() const { return assemblyDialog_; }
     // The position and direction tools, made when first opened.
     PositionToolWindow* positionTool() const { return positionTool_; }
     DirectionToolWindow* directionTool() const { return directionTool_; }
@@ -187,6 +191,8 @@ private:
     TimingWindow* timingWindow_ = nullptr;
     QDockWidget* structureDock_ = nullptr;
     AnimationStructureDialog* structureDialog_ = nullptr;
+    QDockWidget* assemblyDock_ = nullptr;
+    AssemblyStructureDialog* assemblyDialog_ = nullptr;
     PositionToolWindow* positionTool_ = nullptr;
     DirectionToolWindow* directionTool_ = nullptr;
     void openPositionTool();

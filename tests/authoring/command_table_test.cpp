@@ -30,6 +30,7 @@ std::string sampleArgument(std::string_view kind) {
     if (kind == "NUMBER") return "1";
     if (kind == "[ITEMS]") return "1/2";
     if (kind == "[X]" || kind == "[Y]" || kind == "DX" || kind == "DY" || kind == "[SECONDS]") return "0.25";
+    if (kind == "[KIND]") return "";
     if (kind == "NODE...") return "Part Lid";
     return "\"a text\"";
 }
@@ -58,7 +59,16 @@ std::string structurePrelude(CommandId id) {
     case CommandId::StepAddColour:
     case CommandId::StepAddBlink:
     case CommandId::EditSetObjectColor: return "select 1/2\nworkpart Part\n";
-    default: return "select 1/2\n";
+    // The assembly commands act on a workpart; those that delete, replace, copy or rename it get a
+    // group of their own.
+    case CommandId::AssemblyRename:
+    case CommandId::AssemblyClone:
+    case CommandId::AssemblyDeletePart:
+    case CommandId::AssemblySubstitutePart: return "select 1/2\nworkpart 0\nfind-by-name Base\nnew-children-group Spare\n";
+    default:
+        // Part files added on the way bring a second "Base": the first one found is taken.
+        return int(id) >= int(CommandId::AssemblyRename) ? "select 1/2\nworkpart 0\nfind-by-name Base\n"
+                                                         : "select 1/2\n";
     }
 }
 
@@ -131,7 +141,12 @@ TEST(CommandTable, EveryScriptCommandRunsFromAScript) {
         // The script was right (not 2); the program may still refuse what the guide does not allow,
         // like replacing the part of a step that has none.
         EXPECT_NE(result.status, 2) << line << ": " << result.message;
-        if (row.id != CommandId::EditReplaceByWorkpart) {
+        // Splitting needs a part of separate pieces, which the guide does not have; the sample
+        // name is no part's, the sample fraction keeps every triangle and the sample path is no image.
+        const bool refusable = row.id == CommandId::EditReplaceByWorkpart || row.id == CommandId::AssemblySplitPart ||
+                               row.id == CommandId::AssemblySubstituteByName ||
+                               row.id == CommandId::AssemblyReducePolygons || row.id == CommandId::AssemblySetTexture;
+        if (!refusable) {
             EXPECT_EQ(result.status, 0) << line << ": " << result.message;
         }
         ASSERT_EQ(ran.size(), 1u) << line;

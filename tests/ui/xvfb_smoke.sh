@@ -25,6 +25,16 @@ fi
 "$tool" send StopAnim 0 || fail "StopAnim was not delivered"
 "$tool" send 1013 0 2>/dev/null && fail "an unknown code was sent"
 "$tool" send CloseKinemo 0 || fail "CloseKinemo was not delivered"
+for _ in $(seq 1 15); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+# A CAD export is cleaned up after loading (unnamed groups trimmed), which leaves it changed: the
+# close asks "Save changes to file?", answered No here.
+if kill -0 "$pid" 2>/dev/null; then
+  command -v xdotool >/dev/null || fail "the close asks to save, and xdotool is missing to answer it"
+  box=$(xdotool search --onlyvisible --name "^Brevalonix Kinemo Standard\$" | tail -1)
+  [ -n "$box" ] || fail "the program did not close and asks nothing"
+  xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+  xdotool key --window "$box" alt+n
+fi
 for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$pid" 2>/dev/null && fail "the program did not close"
 wait "$pid" || fail "the program ended with status $?"

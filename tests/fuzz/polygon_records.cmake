@@ -1,0 +1,1 @@
+kinemo_add_fuzzer(fuzz_polygon_records ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_polygon_records.cpp kinemo_authoring kinemo_core)
