@@ -302,6 +302,7 @@ bool AssemblyStructureDialog::trigger(CommandId command) {
             if (parts.empty()) return show({CommandStatus::Refused, "No workpart selected!"});
             attaching_ = parts;
             attachPending_ = true;
+            attachScene_ = session.scene();
             session.picking().setHandler(this);
             setWindowTitle(tr("Select a Group"));
             showStatus("OK");
