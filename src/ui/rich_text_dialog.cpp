@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "authoring/action_records.h"
 #include "core/messages.h"
 #include "core/numbers.h"
 #include "ui/qt_platform.h"
@@ -129,20 +130,53 @@ RichTextDialog::RichTextDialog(const QString& title, const std::string& markup, 
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        logAction("IDOK");
-        accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, this, [this] {
-        logAction("IDCANCEL");
-        reject();
-    });
+    connect(buttons, &QDialogButtonBox::accepted, this, &RichTextDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &RichTextDialog::reject);
     resize(480, 300);
 }
 
 RichTextDialog::~RichTextDialog() {
     if (current() == this) current() = nullptr;
     ActionLogger::instance().unRegisterDialog(this);
+}
+
+void RichTextDialog::accept() {
+    ActionLogger& logger = ActionLogger::instance();
+    // The log holds lines: paragraph ends are written as line feeds and read back as CR LF.
+    std::string text = markup();
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+    logger.logText(this, kEditId, "Value", lines);
+    logger.logCommand(kOkId, "OnOK", this);
+    QDialog::accept();
+}
+
+void RichTextDialog::reject() {
+    ActionLogger::instance().logCommand(kCancelId, "OnCancel", this);
+    QDialog::reject();
+}
+
+bool RichTextDialog::handleLoggedMessage(std::uint32_t message, std::intptr_t first, std::intptr_t second) {
+    if (message == kMessageSetText && first == kEditId) {
+        const std::string& lines = *reinterpret_cast<const std::string*>(second);
+        std::string text;
+        for (char c : lines) {
+            if (c == '\n') text += '\r';
+            text += c;
+        }
+        setMarkup(*editor_->document(), text);
+        return true;
+    }
+    if (message == kMessageCommand && first == kOkId) {
+        accept();
+        return true;
+    }
+    if (message == kMessageCommand && first == kCancelId) {
+        reject();
+        return true;
+    }
+    return false;
 }
 
 std::string RichTextDialog::markup() const { return getMarkup(*editor_->document()); }

@@ -17,7 +17,15 @@ class RichTextDialog : public QDialog, public LoggableDialogInterface {
 public:
     RichTextDialog(const QString& title, const std::string& markup, QWidget* parent = nullptr);
     ~RichTextDialog() override;
+    static constexpr int kEditId = 1000;
+    static constexpr int kOkId = 1;
+    static constexpr int kCancelId = 2;
+
     std::string loggedClassName() const override { return "RichTextDialog"; }
+    // A replay sets the recorded markup and answers OK or Cancel as the user did.
+    bool handleLoggedMessage(std::uint32_t message, std::intptr_t first, std::intptr_t second) override;
+    void accept() override;
+    void reject() override;
 
     std::string markup() const;
     QTextEdit* editor() const { return editor_; }

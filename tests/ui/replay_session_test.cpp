@@ -17,6 +17,7 @@
 #include <QStandardItem>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -33,6 +34,7 @@
 #include "ui/kinemo_app.h"
 #include "ui/main_frame.h"
 #include "ui/player_panel.h"
+#include "ui/rich_text_dialog.h"
 #include "ui/value_window.h"
 #include "ui/viewer_view.h"
 
@@ -76,12 +78,13 @@ std::unique_ptr<ModalAnswer> answerFileDialog(const QString& path) {
     });
 }
 
-std::unique_ptr<ModalAnswer> answerValueWindow(const QString& text) {
+// Text steps are edited in the formatted text editor: the text typed there replaces the old one.
+std::unique_ptr<ModalAnswer> answerTextEditor(const QString& text) {
     return std::make_unique<ModalAnswer>([text](QWidget* modal) {
-        auto* window = qobject_cast<ValueWindow*>(modal);
+        auto* window = qobject_cast<RichTextDialog*>(modal);
         if (!window) return false;
-        window->edit()->clear();
-        QTest::keyClicks(window->edit(), text);
+        window->editor()->selectAll();
+        QTest::keyClicks(window->editor(), text);
         window->accept();
         return true;
     });
@@ -172,13 +175,13 @@ private slots:
             QStandardItem* row = structure->itemOf(text);
             QVERIFY(row);
             structure->tree()->selectionModel()->setCurrentIndex(row->index(), QItemSelectionModel::ClearAndSelect);
-            auto value = answerValueWindow("Replayed text");
+            auto value = answerTextEditor("Replayed text");
             structure->action(AnimationStructureDialog::EditItem)->trigger();
             QVERIFY(value->done);
             QVERIFY(session.undoStack().canUndo());
             frame->commandAction(CommandId::EditUndo)->trigger();
             // A second edit stays, so that the file shows it.
-            auto again = answerValueWindow("Kept text");
+            auto again = answerTextEditor("Kept text");
             structure->action(AnimationStructureDialog::EditItem)->trigger();
             QVERIFY(again->done);
 
@@ -209,7 +212,7 @@ private slots:
         for (const char* record :
              {"RE  CMainFrame 0", "A  CMainFrame 0 57601 OnFileOpen", "A  CCommandView 0 1004 OnPlayForward",
               "ST  CCommandView 0  100", "A  CMainFrame 0 35001 OnLanguage1", "ST  AnimationStructureDialog 0  ",
-              "RE  CValueDialog 0", "T  CValueDialog 0 1000 Value, [\"\nReplayed text\"]", "A  CValueDialog 0 1 OnOK",
+              "RE  RichTextDialog 0", "T  RichTextDialog 0 1000 Value, [\"\n", "Replayed text", "A  RichTextDialog 0 1 OnOK",
               "A  CMainFrame 0 32539 OnEditUndo", "LBDOWN  CViewerView 0  1 ", "MOUSEM  CViewerView 0  1 ",
               "A  CMainFrame 0 32502 OnFileSaveas"})
             QVERIFY2(recorded.contains(record), record);
