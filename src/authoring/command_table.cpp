@@ -6,6 +6,7 @@
 #include "animation/animation_group.h"
 #include "authoring/assembly_commands.h"
 #include "authoring/edit_script.h"
+#include "authoring/appearance_settings.h"
 #include "authoring/engine_session.h"
 #include "authoring/motion_table.h"
 #include "authoring/picking.h"
@@ -254,8 +255,29 @@ constexpr CommandRow kRows[] = {
      "", false, onHost, nullptr},
     {ViewEyeDistance, 32631, M::View, false, "Eye Distance for Stereo", "Set the distance between the eyes in stereo",
      "", "actionEyeDistance", "", "", "", false, onHost, nullptr},
+    {ViewSetLighting, 32612, M::View, true, "Set Lighting...", "Set the direction and intensities of the scene light",
+     "", "actionSetLighting", "OnSetLighting", "set-lighting", "NUMBER NUMBER NUMBER NUMBER NUMBER", false,
+     appearanceSettingsCommand, nullptr},
+    {ViewSecureFont, 32596, M::View, true, "Secure Font...", "Choose the font of secure texts", "", "actionSecureFont",
+     "OnSecureFont", "", "", false, onHost, nullptr},
+    {ViewStandardFont, 32598, M::View, false, "Standard Font...", "Choose the font every text is based on", "",
+     "actionStandardFont", "OnStandardFont", "", "", false, onHost, nullptr},
+    {ViewEnclosedFont, 32675, M::View, false, "Font in Circles and Squares ",
+     "Choose the font of the characters in circles and squares", "", "actionEnclosedFont", "OnEnclosedFont", "", "",
+     false, onHost, nullptr},
+    {ViewEnclosedOffset, 32676, M::View, false, "Font yOffset in Circles and Squares",
+     "Raise or lower the characters in circles and squares", "", "actionEnclosedOffset", "OnEnclosedOffset", "", "",
+     false, onHost, nullptr},
+    {ViewChapterTreeFont, 32967, M::View, false, "Font in Chapter Tree", "Choose the font of the chapter titles", "",
+     "actionChapterTreeFont", "OnChapterTreeFont", "", "", false, onHost, nullptr},
+    // The font entries' windows end in this; scripts name the format.
+    {FontFormatSet, 36200, M::None, false, "", "Set a named font format: secure, standart, enclosedText, chapterText",
+     "", "", "", "set-font-format", "FORMAT FACE HEIGHT [OFFSET]", false, appearanceSettingsCommand, nullptr},
     {ViewBlackBackground, 32606, M::View, false, "Black Background", "Make the background black", "",
      "actionBlackBackground", "", "", "", false, onHost, nullptr},
+    {ViewTextAreaLines, 32613, M::View, false, "Draw Text Area Connection Lines",
+     "Draw the lines from the text areas to their parts", "", "actionTextAreaLines", "", "", "", true, onHost,
+     nullptr},
     {ViewCompanyLogo, 32642, M::View, true, "Company Logo", "Choose the company logo shown with the guide", "",
      "actionCompanyLogo", "", "company-logo", "PATH", false, chooseLogo, nullptr},
     {ViewMachineLogo, 32643, M::View, false, "Machine Logo", "Choose the machine logo shown with the guide", "",

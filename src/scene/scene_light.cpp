@@ -72,6 +72,16 @@ void setHeadlight(bool on) {
     requestRedraw();
 }
 
+void setSceneLight(const LightValues& values) {
+    light().committed = light().live = values;
+    requestRedraw();
+}
+
+void setLiveSceneLight(const LightValues& values) {
+    light().live = values;
+    requestRedraw();
+}
+
 const char* readDirectionalLight(const char* text, const char* end) {
     if (!text) return text;
     end = textEnd(text, end);

@@ -39,6 +39,10 @@ void setSceneLightColour(float r, float g, float b);
 void setSceneLightIntensity(float intensity);
 void setSceneLightAmbientIntensity(float ambient);
 void setHeadlight(bool on);
+// All values at once: both copies (a committed change) or the live copy only (the light window
+// while it is open; commitSceneLight or revertSceneLight ends it). Each asks for a redraw.
+void setSceneLight(const LightValues& values);
+void setLiveSceneLight(const LightValues& values);
 
 // The body of a VRML "DirectionalLight" (text just after the keyword); returns the position after it.
 const char* readDirectionalLight(const char* text, const char* end = nullptr);

@@ -50,6 +50,12 @@
 #include "ui/player_panel.h"
 #include "ui/qt_platform.h"
 #include "ui/timing_window.h"
+#include "ui/light_window.h"
+#include "ui/rich_text_bridge.h"
+#include "ui/rich_text_dialog.h"
+#include "ui/text_area_windows.h"
+#include "authoring/appearance_settings.h"
+#include "text/font_formats.h"
 #include "ui/viewer_view.h"
 #ifdef KINEMO_HAVE_SCENE_NAVIGATION
 #include "render/scene_navigation.h"
@@ -271,6 +277,7 @@ void CMainFrame::buildMenusAndToolbar() {
     modeActions_[0]->setChecked(true);
     imageSequenceAction_ = commandAction(CommandId::FileImageSequence);
     chapterWindowAction_ = commandAction(CommandId::ViewFloatingChapterDlg);
+    if (QAction* lines = commandAction(CommandId::ViewTextAreaLines)) lines->setChecked(true);
 
     QToolBar* bar = addToolBar(tr("Dynamic Toolbar Short"));
     toolBar_ = bar;
@@ -422,6 +429,13 @@ CommandOutcome CMainFrame::hostCommand(CommandId id, const CommandArguments& arg
         case CommandId::ViewRotateView: rotateByStep(RotationAxis::View); break;
         case CommandId::ViewZoomSpeed: askZoomSpeed(); break;
         case CommandId::ViewEyeDistance: askEyeDistance(); break;
+        case CommandId::ViewSetLighting: openLightWindow(); break;
+        case CommandId::ViewSecureFont: chooseNamedFont(0, false); break;
+        case CommandId::ViewStandardFont: chooseNamedFont(1, false); break;
+        case CommandId::ViewEnclosedFont: chooseNamedFont(2, true); break;
+        case CommandId::ViewEnclosedOffset: askEnclosedOffset(); break;
+        case CommandId::ViewChapterTreeFont: chooseNamedFont(3, true); break;
+        case CommandId::ViewTextAreaLines: toggleTextAreaLines(); break;
         case CommandId::ViewBlackBackground: blackBackground(); break;
         case CommandId::ViewBackgroundColor:
         case CommandId::EditSetObjectColor: done = openColourWindow(id); break;
@@ -660,6 +674,62 @@ bool CMainFrame::openColourWindow(CommandId id) {
     auto* window = new ColorPickDialog(std::move(editor), this);
     window->show();
     return true;
+}
+
+void CMainFrame::openLightWindow() {
+    if (!services_.session().hasDocument()) {
+        reportMessage("No Scene Available", 3, true);
+        return;
+    }
+    LightWindow window(services_.session(), this);
+    window.exec();
+}
+
+void CMainFrame::chooseNamedFont(int position, bool keepOffset) {
+    EngineSession& session = services_.session();
+    if (!session.hasDocument()) {
+        reportMessage("No Scene Available", 3, true);
+        return;
+    }
+    const CharFormat current = fontFormats().byPosition(position);
+    QFont font = toQtFormat(current).font();
+    int offset = current.offset;
+    if (!chooseCharFormat(this, font, offset)) return;
+    CharFormat chosen = current;
+    chosen.faceName = fromQt(font.family());
+    if (font.pointSizeF() > 0) chosen.height = int(std::lround(font.pointSizeF() * 20));
+    chosen.effects &= ~(kEffectBold | kEffectItalic | kEffectUnderline | kEffectStrikeout);
+    if (font.bold()) chosen.effects |= kEffectBold;
+    if (font.italic()) chosen.effects |= kEffectItalic;
+    if (font.underline()) chosen.effects |= kEffectUnderline;
+    if (font.strikeOut()) chosen.effects |= kEffectStrikeout;
+    if (!keepOffset) chosen.offset = offset;
+    if (chosen == current) return;
+    changeFontFormat(session, position, chosen);
+}
+
+void CMainFrame::askEnclosedOffset() {
+    EngineSession& session = services_.session();
+    if (!session.hasDocument()) {
+        reportMessage("No Scene Available", 3, true);
+        return;
+    }
+    const CharFormat current = fontFormats().enclosedText;
+    const auto text = platform_.askText("Font yOffset in Circles and Squares", "yOffset in pt (negative lowers)",
+                                        formatC("%g", current.offset / 20.0));
+    if (!text) return;
+    const auto value = valueFromText(*text);
+    if (!value || std::fabs(*value) > 1600) return;
+    CharFormat chosen = current;
+    chosen.offset = int(std::lround(*value * 20));
+    if (chosen.offset != current.offset) changeFontFormat(session, 2, chosen);
+}
+
+void CMainFrame::toggleTextAreaLines() {
+    TextAreaWindows* windows = viewerView_ ? viewerView_->textAreaWindows() : nullptr;
+    if (!windows) return;
+    windows->setLeaderLines(!windows->leaderLines());
+    if (QAction* action = commandAction(CommandId::ViewTextAreaLines)) action->setChecked(windows->leaderLines());
 }
 
 void CMainFrame::blackBackground() { services_.session().setBackground(0.0f, 0.0f, 0.0f); }

@@ -88,6 +88,15 @@ public:
     void askZoomSpeed();
     // "Eye Distance for Stereo": the value window; the value confirmed is kept in the preferences.
     void askEyeDistance();
+    // "Set Lighting...": the light window on the scene light.
+    void openLightWindow();
+    // The font entries: the font dialog on a named format (0 secure, 1 standart, 2 enclosedText,
+    // 3 chapterText); keepOffset leaves the format's raise as it was.
+    void chooseNamedFont(int position, bool keepOffset);
+    // "Font yOffset in Circles and Squares": the raise of the enclosed characters, in points.
+    void askEnclosedOffset();
+    // "Draw Text Area Connection Lines".
+    void toggleTextAreaLines();
     void blackBackground();
     // "Background Color..." and "Set Object Color": the colour editor's window.
     bool openColourWindow(CommandId id);

@@ -48,7 +48,11 @@ public:
     void refresh();
     // The window of the area with that index, none while it is not shown.
     QTextBrowser* window(std::int32_t index) const;
-    void setLeaderLines(bool on) { leaderLines_ = on; }
+    void setLeaderLines(bool on) {
+        leaderLines_ = on;
+        update();
+    }
+    bool leaderLines() const { return leaderLines_; }
     // Told when the user has dragged an area's window: its new offset from the anchor in view
     // units (pixels divided by the projection scale).
     std::function<void(std::int32_t index, float x, float y)> moved;

@@ -25,6 +25,10 @@ std::string sampleArgument(std::string_view kind) {
                                "DISTANCE", "FACTOR", "SECONDS", "R", "G", "B", "COUNT", "ON", "OFF", "VIEWPOINT"})
         if (bare == n) return bare == "VIEWPOINT" ? "0" : "1";
     if (kind == "NAME") return "Deutsch";
+    if (kind == "FORMAT") return "standart";
+    if (kind == "FACE") return "Arial";
+    if (kind == "HEIGHT") return "240";
+    if (kind == "[OFFSET]") return "-40";
     if (kind == "NODE") return "0";
     if (kind == "PATH") return KINEMO_STATE_GUIDE;
     if (kind == "NUMBER") return "1";
