@@ -182,6 +182,26 @@ CommandOutcome colourOrWindow(CommandHost& host, CommandId id, const CommandArgu
 }
 
 // Defined here, so that the table's check of its handlers stays a constant expression.
+CommandOutcome appearanceSettings(CommandHost& host, CommandId id, const CommandArguments& arguments) {
+    return appearanceSettingsCommand(host, id, arguments);
+}
+
+CommandOutcome logo(CommandHost& host, CommandId id, const CommandArguments& arguments) {
+    return chooseLogo(host, id, arguments);
+}
+
+CommandOutcome exportToWord(CommandHost& host, CommandId id, const CommandArguments& arguments) {
+    return exportToWordCommand(host, id, arguments);
+}
+
+CommandOutcome saveWorkpart(CommandHost& host, CommandId id, const CommandArguments& arguments) {
+    return saveSelectedWorkpart(host, id, arguments);
+}
+
+CommandOutcome textArea(CommandHost& host, CommandId id, const CommandArguments& arguments) {
+    return textAreaCommand(host, id, arguments);
+}
+
 CommandOutcome assembly(CommandHost& host, CommandId id, const CommandArguments& arguments) {
     return assemblyCommand(host, id, arguments);
 }
@@ -203,20 +223,20 @@ constexpr CommandRow kRows[] = {
      "actionPackAndGo", "", "", "", false, onHost, nullptr},
     {FileExportTexts, 32560, M::File, true, "Export Text For Current Language",
      "Write every text in the current language for a translator", "", "actionExportTexts", "", "", "", false,
-     textAreaCommand, nullptr},
+     textArea, nullptr},
     {FileImportTexts, 32562, M::File, false, "Import Text For Current Language",
      "Read translated texts into the current language", "", "actionImportTexts", "", "import-texts", "PATH", false,
-     textAreaCommand, nullptr},
+     textArea, nullptr},
     {FileExportSecureTexts, 32597, M::File, false, "Export Secure Texts", "Write the secure text segments", "",
-     "actionExportSecureTexts", "", "", "", false, textAreaCommand, nullptr},
+     "actionExportSecureTexts", "", "", "", false, textArea, nullptr},
     {FileSaveWorkpart, 32546, M::File, false, "Save Workpart...", "Save the selected workpart as a scene file of its own",
-     "", "actionSaveWorkpart", "OnSaveWorkpart", "save-workpart", "NAME", false, saveSelectedWorkpart, nullptr},
+     "", "actionSaveWorkpart", "OnSaveWorkpart", "save-workpart", "NAME", false, saveWorkpart, nullptr},
     {FileExportMoves, 32678, M::File, true, "Export Moves", "Write the motions to a table", "", "actionExportMoves",
      "", "", "", false, exportMotionTable, nullptr},
     {FileImportMoves, 32679, M::File, false, "Import Moves", "Read the motions back from a table", "",
      "actionImportMoves", "", "import-moves", "PATH", false, importMotionTable, nullptr},
     {FileExportWord, 32601, M::File, false, "Export To Word", "Write the guide as a printable Word document", "",
-     "actionExportToWord", "OnExportToWord", "", "", false, exportToWordCommand, nullptr},
+     "actionExportToWord", "OnExportToWord", "", "", false, exportToWord, nullptr},
     {FileSaveBmp, 32600, M::File, true, "Save Bmp", "Save the 3D view as a bitmap file", "", "actionSaveBmp", "", "",
      "", false, onHost, nullptr},
     {FileImageSequence, 32630, M::File, false, "Start Write Image Sequence", "Record the 3D view as a video", "",
@@ -225,7 +245,7 @@ constexpr CommandRow kRows[] = {
      "Put the guide as an interactive 3D animation into a page of a PDF template", "", "actionExportPdf",
      "OnExportPdf", "", "", false, onHost, nullptr},
     {FileImportMetaInfo, 32680, M::File, false, "Import Metainformation", "Read the parts' meta information table", "",
-     "actionImportMetaInfo", "", "import-meta", "PATH", false, textAreaCommand, nullptr},
+     "actionImportMetaInfo", "", "import-meta", "PATH", false, textArea, nullptr},
     {FileExit, 32599, M::File, true, "Exit", "Close the program", "", "actionExit", "", "", "", false, onHost,
      nullptr},
     {EditUndo, 32539, M::Edit, false, "Undo", "Take back the last change", "Ctrl+Z", "actionUndo", "OnEditUndo",
@@ -257,7 +277,7 @@ constexpr CommandRow kRows[] = {
      "", "actionEyeDistance", "", "", "", false, onHost, nullptr},
     {ViewSetLighting, 32612, M::View, true, "Set Lighting...", "Set the direction and intensities of the scene light",
      "", "actionSetLighting", "OnSetLighting", "set-lighting", "NUMBER NUMBER NUMBER NUMBER NUMBER", false,
-     appearanceSettingsCommand, nullptr},
+     appearanceSettings, nullptr},
     {ViewSecureFont, 32596, M::View, true, "Secure Font...", "Choose the font of secure texts", "", "actionSecureFont",
      "OnSecureFont", "", "", false, onHost, nullptr},
     {ViewStandardFont, 32598, M::View, false, "Standard Font...", "Choose the font every text is based on", "",
@@ -272,16 +292,16 @@ constexpr CommandRow kRows[] = {
      "actionChapterTreeFont", "OnChapterTreeFont", "", "", false, onHost, nullptr},
     // The font entries' windows end in this; scripts name the format.
     {FontFormatSet, 36200, M::None, false, "", "Set a named font format: secure, standart, enclosedText, chapterText",
-     "", "", "", "set-font-format", "FORMAT FACE HEIGHT [OFFSET]", false, appearanceSettingsCommand, nullptr},
+     "", "", "", "set-font-format", "FORMAT FACE HEIGHT [OFFSET]", false, appearanceSettings, nullptr},
     {ViewBlackBackground, 32606, M::View, false, "Black Background", "Make the background black", "",
      "actionBlackBackground", "", "", "", false, onHost, nullptr},
     {ViewTextAreaLines, 32613, M::View, false, "Draw Text Area Connection Lines",
      "Draw the lines from the text areas to their parts", "", "actionTextAreaLines", "", "", "", true, onHost,
      nullptr},
     {ViewCompanyLogo, 32642, M::View, true, "Company Logo", "Choose the company logo shown with the guide", "",
-     "actionCompanyLogo", "", "company-logo", "PATH", false, chooseLogo, nullptr},
+     "actionCompanyLogo", "", "company-logo", "PATH", false, logo, nullptr},
     {ViewMachineLogo, 32643, M::View, false, "Machine Logo", "Choose the machine logo shown with the guide", "",
-     "actionMachineLogo", "", "machine-logo", "PATH", false, chooseLogo, nullptr},
+     "actionMachineLogo", "", "machine-logo", "PATH", false, logo, nullptr},
     {ViewShowAnimationTiming, 32684, M::View, true, "Show Animation Timing", "Show the timing of the chapter's steps",
      "", "actionShowAnimationTiming", "", "", "", false, onHost, nullptr},
     {ViewFloatingChapterDlg, 32968, M::View, false, "Floating ChapterDlg",
@@ -344,11 +364,11 @@ constexpr CommandRow kRows[] = {
     {ViewDirectionTool, 33111, M::View, false, "Direction Tool", "Make a direction from picked faces or points", "",
      "actionDirectionTool", "", "", "", false, onHost, nullptr},
     {StructureAddTextArea, 36030, M::None, false, "Text Area", "Pin a text area to the workpart", "",
-     "actionAddTextArea", "", "add-text-area", "[X] [Y]", false, textAreaCommand, nullptr},
+     "actionAddTextArea", "", "add-text-area", "[X] [Y]", false, textArea, nullptr},
     {StructureAddAreaText, 36031, M::None, false, "Area Text", "Add a text step shown in a text area", "",
-     "actionAddAreaText", "", "add-area-text", "NUMBER TEXT", false, textAreaCommand, nullptr},
+     "actionAddAreaText", "", "add-area-text", "NUMBER TEXT", false, textArea, nullptr},
     {StructureAddTextMove, 36032, M::None, false, "Text Move", "Add a step that moves a text area", "",
-     "actionAddTextMove", "", "add-text-move", "NUMBER DX DY [SECONDS]", false, textAreaCommand, nullptr},
+     "actionAddTextMove", "", "add-text-move", "NUMBER DX DY [SECONDS]", false, textArea, nullptr},
     // Scripts compose move steps line by line; the composer window is the desktop's way.
     {StepCompose, 36100, M::None, false, "", "Start one move step for the workparts; motion lines are its sub-steps",
      "", "", "", "compose", "", false, motion, nullptr},
