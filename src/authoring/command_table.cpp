@@ -276,7 +276,7 @@ constexpr CommandRow kRows[] = {
     {ViewEyeDistance, 32631, M::View, false, "Eye Distance for Stereo", "Set the distance between the eyes in stereo",
      "", "actionEyeDistance", "", "", "", false, onHost, nullptr},
     {ViewSetLighting, 32612, M::View, true, "Set Lighting...", "Set the direction and intensities of the scene light",
-     "", "actionSetLighting", "OnSetLighting", "set-lighting", "NUMBER NUMBER NUMBER NUMBER NUMBER", false,
+     "", "actionSetLighting", "OnSetLighting", "set-lighting", "DX DY DZ INTENSITY AMBIENT", false,
      appearanceSettings, nullptr},
     {ViewSecureFont, 32596, M::View, true, "Secure Font...", "Choose the font of secure texts", "", "actionSecureFont",
      "OnSecureFont", "", "", false, onHost, nullptr},

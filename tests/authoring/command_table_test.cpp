@@ -28,6 +28,7 @@ std::string sampleArgument(std::string_view kind) {
     if (kind == "FORMAT") return "standart";
     if (kind == "FACE") return "Arial";
     if (kind == "HEIGHT") return "240";
+    if (kind == "INTENSITY" || kind == "AMBIENT") return "0.5";
     if (kind == "[OFFSET]") return "-40";
     if (kind == "NODE") return "0";
     if (kind == "PATH") return KINEMO_STATE_GUIDE;
