@@ -26,21 +26,7 @@ CharFormat makeFormat(std::uint32_t effects, std::int32_t height, std::uint32_t 
 std::uint32_t readHexAttributeIn(std::string_view element, std::string_view name, std::uint32_t fallback) {
     const auto value = findAttributeValueIn(element, name);
     if (!value) return fallback;
-    std::uint64_t number = 0;
-    std::size_t digits = 0;
-    for (char c : *value) {
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        if (digit < 0) break;
-        number = std::min<std::uint64_t>(number * 16 + static_cast<std::uint64_t>(digit), 0xffffffffu);
-        ++digits;
-    }
-    return digits == 0 ? fallback : static_cast<std::uint32_t>(number);
+    return hexValuePrefix(*value).value_or(fallback);
 }
 
 std::uint8_t toByte(std::int32_t value) { return static_cast<std::uint8_t>(std::clamp<std::int32_t>(value, 0, 255)); }

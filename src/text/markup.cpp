@@ -47,22 +47,7 @@ std::optional<std::int32_t> intAttribute(std::string_view element, std::string_v
 std::optional<std::uint32_t> hexAttribute(std::string_view element, std::string_view name) {
     const auto value = attributeText(element, name);
     if (!value) return std::nullopt;
-    std::uint64_t number = 0;
-    std::size_t digits = 0;
-    for (char c : *value) {
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        if (digit < 0) break;
-        number = std::min<std::uint64_t>(number * 16 + static_cast<std::uint64_t>(digit), 0xffffffffu);
-        ++digits;
-    }
-    if (digits == 0) return std::nullopt;
-    return static_cast<std::uint32_t>(number);
+    return hexValuePrefix(*value);
 }
 
 void appendAttribute(std::string& out, std::string_view name, std::string_view value) {

@@ -15,16 +15,16 @@ namespace kinemo {
 namespace {
 
 using testing::pdfFile;
-using testing::PdfFileSpec;
+using testing::PdfFileLayout;
 using testing::pdfFileWithStreams;
 
-PdfFileSpec onePage() {
-    PdfFileSpec spec;
-    spec.objects[1] = "<</Type/Catalog/Pages 2 0 R>>";
-    spec.objects[2] = "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 595 842]>>";
-    spec.objects[3] = "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>";
-    spec.objects[4] = "<</Length 0>>\nstream\n\nendstream";
-    return spec;
+PdfFileLayout onePage() {
+    PdfFileLayout layout;
+    layout.objects[1] = "<</Type/Catalog/Pages 2 0 R>>";
+    layout.objects[2] = "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 595 842]>>";
+    layout.objects[3] = "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>";
+    layout.objects[4] = "<</Length 0>>\nstream\n\nendstream";
+    return layout;
 }
 
 std::unique_ptr<PdfObject> annotation(bool field = false) {
@@ -81,41 +81,41 @@ TEST(PdfDocument, UpdateKeepsTheTemplateAndListsTheNewAnnotations) {
 }
 
 TEST(PdfDocument, NumbersNewObjectsFromSizeOrPastTheHighestObject) {
-    PdfFileSpec spec = onePage();
-    spec.size = 20;
+    PdfFileLayout layout = onePage();
+    layout.size = 20;
     // Three annotations, the two arrays (content, annotations), the script: 20 to 25.
-    Updated u = update(pdfFile(spec), 3);
+    Updated u = update(pdfFile(layout), 3);
     EXPECT_EQ(u.doc.size, 26);
     EXPECT_EQ(u.doc.getObjRefs(u.page, "/Annots").front().number, 20);
     // A /Size that is too small must not make new objects overwrite old ones.
-    spec.size = 2;
-    u = update(pdfFile(spec), 1);
+    layout.size = 2;
+    u = update(pdfFile(layout), 1);
     EXPECT_EQ(u.doc.getObjRefs(u.page, "/Annots").front().number, 5);
     EXPECT_NE(u.doc.findObject({4, 0}).find("stream"), std::string::npos);
 }
 
 TEST(PdfDocument, VersionIsRaisedToOneSixAsANameButNeverLowered) {
-    PdfFileSpec spec = onePage();
-    spec.version = "1.4";
-    Updated u = update(pdfFile(spec));
+    PdfFileLayout layout = onePage();
+    layout.version = "1.4";
+    Updated u = update(pdfFile(layout));
     EXPECT_EQ(valueOfKey(u.catalog, "/Version"), "/1.6");
-    spec.version = "1.7";
-    u = update(pdfFile(spec));
+    layout.version = "1.7";
+    u = update(pdfFile(layout));
     EXPECT_EQ(valueOfKey(u.catalog, "/Version"), "");
-    spec.version = "1.3";
-    spec.objects[1] = "<</Type/Catalog/Version/1.7/Pages 2 0 R>>";
-    u = update(pdfFile(spec));
+    layout.version = "1.3";
+    layout.objects[1] = "<</Type/Catalog/Version/1.7/Pages 2 0 R>>";
+    u = update(pdfFile(layout));
     EXPECT_EQ(valueOfKey(u.catalog, "/Version"), "/1.7");
 }
 
 TEST(PdfDocument, ScriptJoinsExistingNamesAndScriptTree) {
-    PdfFileSpec spec = onePage();
-    spec.objects[1] = "<</Type/Catalog/Pages 2 0 R/Names<</Dests 6 0 R/JavaScript 5 0 R>>>>";
-    spec.objects[5] = "<</Kids[7 0 R]>>";
-    spec.objects[6] = "<</Names[(d)[3 0 R /Fit]]>>";
-    spec.objects[7] = "<</Names[(zz\\)>>) 8 0 R (main) 8 0 R]/Limits[(main)(zz)]>>";
-    spec.objects[8] = "<</S/JavaScript/JS(app.alert\\(1\\))>>";
-    Updated u = update(pdfFile(spec));
+    PdfFileLayout layout = onePage();
+    layout.objects[1] = "<</Type/Catalog/Pages 2 0 R/Names<</Dests 6 0 R/JavaScript 5 0 R>>>>";
+    layout.objects[5] = "<</Kids[7 0 R]>>";
+    layout.objects[6] = "<</Names[(d)[3 0 R /Fit]]>>";
+    layout.objects[7] = "<</Names[(zz\\)>>) 8 0 R (main) 8 0 R]/Limits[(main)(zz)]>>";
+    layout.objects[8] = "<</S/JavaScript/JS(app.alert\\(1\\))>>";
+    Updated u = update(pdfFile(layout));
     const std::string names = valueOfKey(u.catalog, "/Names");
     EXPECT_EQ(valueOfKey(names, "/Dests"), "6 0 R");
     const std::string tree = valueOfKey(valueOfKey(names, "/JavaScript"), "/Names");
@@ -127,12 +127,12 @@ TEST(PdfDocument, ScriptJoinsExistingNamesAndScriptTree) {
 }
 
 TEST(PdfDocument, WidgetsBecomeFieldsOfTheFormBesideExistingOnes) {
-    PdfFileSpec spec = onePage();
-    spec.objects[1] = "<</Type/Catalog/Pages 2 0 R/AcroForm 5 0 R>>";
-    spec.objects[5] = "<</Fields[6 0 R]/DR<</Font<</Helv 7 0 R>>>>/DA(/Helv 0 Tf 0 g)>>";
-    spec.objects[6] = "<</FT/Tx/T(old)/Rect[0 0 1 1]>>";
-    spec.objects[7] = "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>";
-    Updated u = update(pdfFile(spec), 2, false, true);
+    PdfFileLayout layout = onePage();
+    layout.objects[1] = "<</Type/Catalog/Pages 2 0 R/AcroForm 5 0 R>>";
+    layout.objects[5] = "<</Fields[6 0 R]/DR<</Font<</Helv 7 0 R>>>>/DA(/Helv 0 Tf 0 g)>>";
+    layout.objects[6] = "<</FT/Tx/T(old)/Rect[0 0 1 1]>>";
+    layout.objects[7] = "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>";
+    Updated u = update(pdfFile(layout), 2, false, true);
     const std::string form = valueOfKey(u.catalog, "/AcroForm");
     const auto fields = referencesInArray(valueOfKey(form, "/Fields"));
     ASSERT_EQ(fields.size(), 3u);
@@ -144,31 +144,31 @@ TEST(PdfDocument, WidgetsBecomeFieldsOfTheFormBesideExistingOnes) {
 }
 
 TEST(PdfDocument, PageTreeIsWalkedInOrderOnceAndByWholeTypeNames) {
-    PdfFileSpec spec;
-    spec.objects[1] = "<</Type/Catalog/Pages 2 0 R>>";
-    spec.objects[2] = "<</Type/Pages/Kids[3 0 R 4 0 R 7 0 R]/Count 4>>";
-    spec.objects[3] = "<</Type/Pages/Kids[5 0 R 6 0 R 2 0 R 3 0 R]/Parent 2 0 R>>";  // loops back
-    spec.objects[4] = "<</Type/Page/Parent 2 0 R/Contents 8 0 R>>";
-    spec.objects[5] = "<</Type /Page /Parent 3 0 R>>";
-    spec.objects[6] = "<</Type/Page/Parent 3 0 R>>";
-    spec.objects[7] = "<</Type/Page/Parent 2 0 R>>";
-    spec.objects[8] = "<</Length 0>>\nstream\n\nendstream";
+    PdfFileLayout layout;
+    layout.objects[1] = "<</Type/Catalog/Pages 2 0 R>>";
+    layout.objects[2] = "<</Type/Pages/Kids[3 0 R 4 0 R 7 0 R]/Count 4>>";
+    layout.objects[3] = "<</Type/Pages/Kids[5 0 R 6 0 R 2 0 R 3 0 R]/Parent 2 0 R>>";  // loops back
+    layout.objects[4] = "<</Type/Page/Parent 2 0 R/Contents 8 0 R>>";
+    layout.objects[5] = "<</Type /Page /Parent 3 0 R>>";
+    layout.objects[6] = "<</Type/Page/Parent 3 0 R>>";
+    layout.objects[7] = "<</Type/Page/Parent 2 0 R>>";
+    layout.objects[8] = "<</Length 0>>\nstream\n\nendstream";
     PdfDocument doc;
-    doc.openBytes(pdfFile(spec), "tree.pdf");
+    doc.openBytes(pdfFile(layout), "tree.pdf");
     EXPECT_EQ(doc.pageRefs(), (std::vector<PdfRef>{{5, 0}, {6, 0}, {4, 0}, {7, 0}}));
     EXPECT_THROW(doc.getPage(4), PdfError);
     EXPECT_THROW(doc.getPage(-1), PdfError);
 }
 
 TEST(PdfDocument, PagesInheritRotationAndBoxesAndKeepAnnotationsWithoutContent) {
-    PdfFileSpec spec;
-    spec.objects[1] = "<</Type/Catalog/Pages 2 0 R>>";
-    spec.objects[2] = "<</Type/Pages/Kids[3 0 R]/Rotate 450/CropBox 5 0 R/MediaBox[0 0 9 9]>>";
-    spec.objects[3] = "<</Type/Page/Parent 2 0 R/Annots[6 0 R]>>";
-    spec.objects[5] = "[0 0 612 792]";
-    spec.objects[6] = "<</Type/Annot/Subtype/Text/Rect[0 0 1 1]>>";
+    PdfFileLayout layout;
+    layout.objects[1] = "<</Type/Catalog/Pages 2 0 R>>";
+    layout.objects[2] = "<</Type/Pages/Kids[3 0 R]/Rotate 450/CropBox 5 0 R/MediaBox[0 0 9 9]>>";
+    layout.objects[3] = "<</Type/Page/Parent 2 0 R/Annots[6 0 R]>>";
+    layout.objects[5] = "[0 0 612 792]";
+    layout.objects[6] = "<</Type/Annot/Subtype/Text/Rect[0 0 1 1]>>";
     PdfDocument doc;
-    doc.openBytes(pdfFile(spec), "rotated.pdf");
+    doc.openBytes(pdfFile(layout), "rotated.pdf");
     PdfPage& page = doc.getPage(0);
     EXPECT_EQ(page.rotation, 90);
     EXPECT_TRUE(page.hasCropBox);
@@ -180,16 +180,16 @@ TEST(PdfDocument, PagesInheritRotationAndBoxesAndKeepAnnotationsWithoutContent) 
     EXPECT_EQ(u.doc.getObjRefs(u.page, "/Annots").size(), 2u);
     EXPECT_EQ(valueOfKey(u.page, "/Contents"), "");
 
-    spec.objects[2] = "<</Type/Pages/Kids[3 0 R]/Rotate -90/MediaBox[10 20 300 400]>>";
-    doc.openBytes(pdfFile(spec), "media.pdf");
+    layout.objects[2] = "<</Type/Pages/Kids[3 0 R]/Rotate -90/MediaBox[10 20 300 400]>>";
+    doc.openBytes(pdfFile(layout), "media.pdf");
     EXPECT_EQ(doc.getPage(0).rotation, 270);
     EXPECT_EQ(doc.getPage(0).cropBox[3], 400);
 }
 
 TEST(PdfDocument, TrailerValuesComeFromTheLargestTrailerAndObjectsFromTheirLastRevision) {
-    PdfFileSpec spec = onePage();
-    spec.trailerExtra = "/Encrypt null /ID[<01><02>]";
-    std::string bytes = pdfFile(spec);
+    PdfFileLayout layout = onePage();
+    layout.trailerExtra = "/Encrypt null /ID[<01><02>]";
+    std::string bytes = pdfFile(layout);
     // A hand-made incremental update: a new revision of page 3 and a larger /Size.
     const std::size_t prev = bytes.rfind("xref");
     const std::size_t page = bytes.size();
@@ -215,11 +215,11 @@ TEST(PdfDocument, TrailerValuesComeFromTheLargestTrailerAndObjectsFromTheirLastR
 }
 
 TEST(PdfDocument, ObjectAndCrossReferenceStreamsAreReadAndContinued) {
-    PdfFileSpec spec = onePage();
-    spec.version = "1.5";
-    spec.objects[5] = "<</Title(packed)>>";
-    spec.trailerExtra = "/Info 5 0 R";
-    const std::string bytes = pdfFileWithStreams(spec, {1, 2, 3, 5});
+    PdfFileLayout layout = onePage();
+    layout.version = "1.5";
+    layout.objects[5] = "<</Title(packed)>>";
+    layout.trailerExtra = "/Info 5 0 R";
+    const std::string bytes = pdfFileWithStreams(layout, {1, 2, 3, 5});
     PdfDocument doc;
     doc.openBytes(bytes, "streams.pdf");
     EXPECT_TRUE(doc.xrefIsStream);
@@ -238,26 +238,26 @@ TEST(PdfDocument, ObjectAndCrossReferenceStreamsAreReadAndContinued) {
 }
 
 TEST(PdfDocument, RefusesEncryptedBrokenAndNonPdfTemplates) {
-    PdfFileSpec spec = onePage();
-    spec.trailerExtra = "/Encrypt 9 0 R";
+    PdfFileLayout layout = onePage();
+    layout.trailerExtra = "/Encrypt 9 0 R";
     PdfDocument doc;
-    EXPECT_THROW(doc.openBytes(pdfFile(spec), "locked.pdf"), PdfError);
+    EXPECT_THROW(doc.openBytes(pdfFile(layout), "locked.pdf"), PdfError);
     std::string broken = pdfFile(onePage());
     broken.replace(broken.rfind("startxref\n") + 10, 1, "9");  // points into the void
     EXPECT_THROW(doc.openBytes(broken, "broken.pdf"), PdfError);
     EXPECT_THROW(doc.openBytes("%!PS-Adobe", "ps.ps"), PdfError);
     EXPECT_THROW(doc.openBytes("%PDF-3.0\n", "future.pdf"), PdfError);
-    spec.trailerExtra.clear();
+    layout.trailerExtra.clear();
     // A stream whose data do not end where its length says: the update could change how it reads.
-    spec.objects[4] = "<</Length 9>>\nstream\nabc\nendstream";
-    EXPECT_THROW(doc.openBytes(pdfFile(spec), "length.pdf"), PdfError);
-    spec.objects[4] = "<</Length 5 0 R>>\nstream\nabc";
-    EXPECT_THROW(doc.openBytes(pdfFile(spec), "open.pdf"), PdfError);
-    spec.objects[4] = "<</Length 4 (unterminated>>";
-    EXPECT_THROW(doc.openBytes(pdfFile(spec), "string.pdf"), PdfError);
-    spec.objects = onePage().objects;
-    spec.objects.erase(2);
-    EXPECT_THROW(doc.openBytes(pdfFile(spec), "nopages.pdf"), PdfError);
+    layout.objects[4] = "<</Length 9>>\nstream\nabc\nendstream";
+    EXPECT_THROW(doc.openBytes(pdfFile(layout), "length.pdf"), PdfError);
+    layout.objects[4] = "<</Length 5 0 R>>\nstream\nabc";
+    EXPECT_THROW(doc.openBytes(pdfFile(layout), "open.pdf"), PdfError);
+    layout.objects[4] = "<</Length 4 (unterminated>>";
+    EXPECT_THROW(doc.openBytes(pdfFile(layout), "string.pdf"), PdfError);
+    layout.objects = onePage().objects;
+    layout.objects.erase(2);
+    EXPECT_THROW(doc.openBytes(pdfFile(layout), "nopages.pdf"), PdfError);
     // Nothing opened, nothing to save.
     EXPECT_THROW(doc.saveToBytes(), PdfError);
 }
@@ -296,15 +296,15 @@ TEST(PdfDocument, RewrittenObjectsKeepTheirGeneration) {
 }
 
 TEST(PdfDocument, RecognisesTemplatesThatAlreadyHoldA3DAnnotation) {
-    PdfFileSpec spec = onePage();
+    PdfFileLayout layout = onePage();
     PdfDocument doc;
-    doc.openBytes(pdfFile(spec), "plain.pdf");
+    doc.openBytes(pdfFile(layout), "plain.pdf");
     EXPECT_FALSE(doc.containsU3D());
-    spec.objects[5] = "<< /Type /Annot /Subtype /3D /3DD 6 0 R >>";
-    doc.openBytes(pdfFile(spec), "with3d.pdf");
+    layout.objects[5] = "<< /Type /Annot /Subtype /3D /3DD 6 0 R >>";
+    doc.openBytes(pdfFile(layout), "with3d.pdf");
     EXPECT_TRUE(doc.containsU3D());
-    spec.objects[5] = "<< /Subtype /3DX >>";
-    doc.openBytes(pdfFile(spec), "other.pdf");
+    layout.objects[5] = "<< /Subtype /3DX >>";
+    doc.openBytes(pdfFile(layout), "other.pdf");
     EXPECT_FALSE(doc.containsU3D());
 }
 
@@ -320,8 +320,8 @@ namespace {
 TEST(PdfDocument, RandomTemplatesReadBackAfterTheUpdate) {
     std::mt19937 rng(11);
     for (int round = 0; round < 60; ++round) {
-        PdfFileSpec spec;
-        spec.objects[1] = "<</Type/Catalog/Pages 2 0 R>>";
+        PdfFileLayout layout;
+        layout.objects[1] = "<</Type/Catalog/Pages 2 0 R>>";
         long long next = 3;
         std::vector<long long> pages;
         // Breadth-first: each tree node gets 1 to 4 kids, a kid is a node with probability 1/3.
@@ -336,21 +336,21 @@ TEST(PdfDocument, RandomTemplatesReadBackAfterTheUpdate) {
                     nodes.emplace_back(kid, depth + 1);
                 } else {
                     const long long annot = next++;
-                    spec.objects[kid] = "<</Type/Page/Parent " + std::to_string(node) + " 0 R/Annots[" +
+                    layout.objects[kid] = "<</Type/Page/Parent " + std::to_string(node) + " 0 R/Annots[" +
                                         std::to_string(annot) + " 0 R]>>";
-                    spec.objects[annot] = "<</Type/Annot/Subtype/Text/Rect[0 0 1 1]>>";
+                    layout.objects[annot] = "<</Type/Annot/Subtype/Text/Rect[0 0 1 1]>>";
                     pages.push_back(kid);
                 }
             }
-            spec.objects[node] =
+            layout.objects[node] =
                 "<</Type/Pages/Kids[" + kids + "]" + (i == 0 ? "/MediaBox[0 0 595 842]" : "/Parent 2 0 R") + ">>";
         }
         std::vector<long long> packed;
-        for (const auto& [n, body] : spec.objects)
+        for (const auto& [n, body] : layout.objects)
             if (rng() % 2) packed.push_back(n);
         const bool streams = rng() % 2;
-        spec.version = streams ? "1.5" : "1.4";
-        const std::string bytes = streams ? pdfFileWithStreams(spec, packed) : pdfFile(spec);
+        layout.version = streams ? "1.5" : "1.4";
+        const std::string bytes = streams ? pdfFileWithStreams(layout, packed) : pdfFile(layout);
 
         PdfDocument doc;
         doc.openBytes(bytes, "random.pdf");

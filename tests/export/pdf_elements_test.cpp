@@ -11,7 +11,7 @@ namespace kinemo {
 namespace {
 
 using testing::pdfFile;
-using testing::PdfFileSpec;
+using testing::PdfFileLayout;
 
 // A U3D file as far as the stream checks it: the magic number and the file size at byte 24.
 std::string u3dBytes(std::size_t size, std::uint64_t declared) {
@@ -29,12 +29,12 @@ struct Export {
     PdfDocument result;
 
     explicit Export(const std::string& pageDictionary = "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>") {
-        PdfFileSpec spec;
-        spec.objects[1] = "<</Type/Catalog/Pages 2 0 R>>";
-        spec.objects[2] = "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 595 842]>>";
-        spec.objects[3] = pageDictionary;
-        spec.objects[4] = "<</Length 0>>\nstream\n\nendstream";
-        templateBytes = pdfFile(spec);
+        PdfFileLayout layout;
+        layout.objects[1] = "<</Type/Catalog/Pages 2 0 R>>";
+        layout.objects[2] = "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 595 842]>>";
+        layout.objects[3] = pageDictionary;
+        layout.objects[4] = "<</Length 0>>\nstream\n\nendstream";
+        templateBytes = pdfFile(layout);
         placement.u3dPath = folder.write("scene.u3d", u3dBytes(100, 100));
         placement.imagePath = folder.write("Scene.raw", std::string(4 * 4 * 3, '\x7f'));
         placement.imageWidth = placement.imageHeight = 4;

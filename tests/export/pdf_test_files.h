@@ -10,7 +10,7 @@
 
 namespace kinemo::testing {
 
-struct PdfFileSpec {
+struct PdfFileLayout {
     std::string version = "1.7";
     std::map<long long, std::string> objects;  // number -> value text (streams included)
     std::string trailerExtra;                  // more trailer entries, such as "/Info 9 0 R"
@@ -18,14 +18,14 @@ struct PdfFileSpec {
     long long root = 1;
 };
 
-inline std::string pdfFile(const PdfFileSpec& spec) {
-    std::string out = "%PDF-" + spec.version + "\n%\xe2\xe3\xcf\xd3\n";
+inline std::string pdfFile(const PdfFileLayout& layout) {
+    std::string out = "%PDF-" + layout.version + "\n%\xe2\xe3\xcf\xd3\n";
     std::map<long long, std::size_t> offsets;
-    for (const auto& [n, body] : spec.objects) {
+    for (const auto& [n, body] : layout.objects) {
         offsets[n] = out.size();
         out += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
     }
-    const long long size = spec.size >= 0 ? spec.size : (spec.objects.empty() ? 1 : spec.objects.rbegin()->first + 1);
+    const long long size = layout.size >= 0 ? layout.size : (layout.objects.empty() ? 1 : layout.objects.rbegin()->first + 1);
     const std::size_t xref = out.size();
     out += "xref\n0 1\n0000000000 65535 f\r\n";
     for (const auto& [n, offset] : offsets) {
@@ -33,8 +33,8 @@ inline std::string pdfFile(const PdfFileSpec& spec) {
         std::snprintf(line, sizeof line, "%lld 1\n%010zu 00000 n\r\n", n, offset);
         out += line;
     }
-    out += "trailer\n<</Size " + std::to_string(size) + "/Root " + std::to_string(spec.root) + " 0 R" +
-           spec.trailerExtra + ">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    out += "trailer\n<</Size " + std::to_string(size) + "/Root " + std::to_string(layout.root) + " 0 R" +
+           layout.trailerExtra + ">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return out;
 }
 
@@ -48,19 +48,19 @@ inline std::string deflated(const std::string& bytes) {
 
 // The objects listed in packed go into one compressed object stream; the file ends with a
 // compressed cross-reference stream, as writers of PDF 1.5 and later make them.
-inline std::string pdfFileWithStreams(const PdfFileSpec& spec, const std::vector<long long>& packed) {
-    std::string out = "%PDF-" + spec.version + "\n%\xe2\xe3\xcf\xd3\n";
-    long long highest = spec.objects.empty() ? 0 : spec.objects.rbegin()->first;
+inline std::string pdfFileWithStreams(const PdfFileLayout& layout, const std::vector<long long>& packed) {
+    std::string out = "%PDF-" + layout.version + "\n%\xe2\xe3\xcf\xd3\n";
+    long long highest = layout.objects.empty() ? 0 : layout.objects.rbegin()->first;
     const long long objStm = highest + 1, xrefNumber = highest + 2;
     std::map<long long, std::pair<int, std::size_t>> rows;  // type, offset or (stream, index)
     std::string header, body;
     int index = 0;
     for (long long n : packed) {
         header += std::to_string(n) + ' ' + std::to_string(body.size()) + ' ';
-        body += spec.objects.at(n) + '\n';
+        body += layout.objects.at(n) + '\n';
         rows[n] = {2, std::size_t(index++)};
     }
-    for (const auto& [n, text] : spec.objects) {
+    for (const auto& [n, text] : layout.objects) {
         if (rows.count(n)) continue;
         rows[n] = {1, out.size()};
         out += std::to_string(n) + " 0 obj\n" + text + "\nendobj\n";
@@ -89,8 +89,8 @@ inline std::string pdfFileWithStreams(const PdfFileSpec& spec, const std::vector
     const std::string xrefData = deflated(table);
     const std::size_t xref = out.size();
     out += std::to_string(xrefNumber) + " 0 obj\n<</Type/XRef/Size " + std::to_string(xrefNumber + 1) + "/Root " +
-           std::to_string(spec.root) + " 0 R/W[1 4 2]/Filter/FlateDecode/Length " + std::to_string(xrefData.size()) +
-           spec.trailerExtra + ">>\nstream\n" + xrefData + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) +
+           std::to_string(layout.root) + " 0 R/W[1 4 2]/Filter/FlateDecode/Length " + std::to_string(xrefData.size()) +
+           layout.trailerExtra + ">>\nstream\n" + xrefData + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) +
            "\n%%EOF\n";
     return out;
 }
